@@ -1,0 +1,19 @@
+# zeltaro_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LOCK <resource>] [TIMEOUT <s>])
+# One GoogleTest program, linked with the shared test main and support code, its cases
+# registered with CTest one by one. LOCK serialises tests that disturb a shared resource.
+function(zeltaro_add_test name)
+  cmake_parse_arguments(ARG "" "LOCK;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE zeltaro_options zeltaro_testsupport ${ARG_LIBS})
+  set(props "")
+  if(ARG_LOCK)
+    list(APPEND props RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${props})
+endfunction()

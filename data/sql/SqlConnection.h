@@ -1,0 +1,81 @@
+#pragma once
+// A connection to a MySQL/MariaDB server through the client library, which is loaded at run
+// time from a full path. Configured by a list of Name=Value parameter lines.
+#include "data/sql/SqlError.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TClientLibrary;
+class TCharsetConverter;
+class TSqlQuery;
+struct st_mysql;
+
+class TSqlConnection {
+public:
+    TSqlConnection();
+    ~TSqlConnection();
+    TSqlConnection(const TSqlConnection &) = delete;
+    TSqlConnection &operator=(const TSqlConnection &) = delete;
+
+    // ---- parameters ---------------------------------------------------------------------
+    // Name=Value lines; names match without regard to case. Recognised: DriverID (must be
+    // "MySQL"), Server, Port (3306), Database, User_Name, Password, CharacterSet,
+    // LoginTimeout/ReadTimeout/WriteTimeout (seconds, only when present), Compress (on when
+    // absent), UseSSL.
+    QStringList &Params() { return FParams; }
+    const QStringList &Params() const { return FParams; }
+    QString Param(const QString &name) const;               // empty when absent
+    bool HasParam(const QString &name) const;
+    // Replaces the list with the file's lines. The encoding follows a UTF-8 or UTF-16
+    // byte-order mark, else the locale's; lines end with CR LF, CR or LF. A file that cannot
+    // be read raises EInOutError and leaves the list as it was.
+    void LoadParamsFromFile(const QString &path);
+
+    // Full path of the client library, read when the connection opens.
+    QString VendorLib;
+    // Pause before the second and third reconnection attempt.
+    int ReconnectDelayMs = 3000;
+
+    // ---- events -------------------------------------------------------------------------
+    std::function<void()> BeforeConnect;                     // before each opening
+    // Runs after each successful connect, the repair's included, before anything else uses the
+    // connection; it may call ExecDirect.
+    std::function<void(TSqlConnection &)> AfterConnect;
+    std::function<void(const EDatabaseError &)> OnError;     // every server/client error
+    std::function<void()> OnLost;                            // the repair gave up
+    // Around every call into the client library that may wait for the server (busy cursor).
+    std::function<void()> OnBusyBegin;
+    std::function<void()> OnBusyEnd;
+
+    // ---- state --------------------------------------------------------------------------
+    void Open();                 // no-op when open; connection errors fire OnError and raise
+    void Close();                // closes the queries' results too
+    bool Connected() const;
+    // The character set the server really uses for this connection (after Open).
+    QString CharacterSet() const;
+
+    // Runs one statement that returns no rows, on an open connection, outside the error
+    // events and the repair; raises EMySQLNativeException. For set-up statements.
+    void ExecDirect(const QString &sql);
+
+    // ---- for TSqlQuery ------------------------------------------------------------------
+    const TClientLibrary &Library() const;
+    st_mysql *Handle() const;
+    const TCharsetConverter &Converter() const;
+    QByteArray Escape(const QString &text) const;            // quoted, escaped for the connection
+    // Runs `action` (which talks to the server and raises EMySQLNativeException), applying the
+    // error events and the repair: `queryError` fires first for statement errors, then OnError;
+    // on a lost connection the link is repaired and `action` runs again.
+    void RunWithRepair(const std::function<void()> &action,
+                       const std::function<void(const EDatabaseError &)> &queryError);
+    void RegisterQuery(TSqlQuery *query);
+    void UnregisterQuery(TSqlQuery *query);
+
+private:
+    class TImpl;
+    std::unique_ptr<TImpl> FImpl;
+    QStringList FParams;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// The user's regional settings, as the console shows dates and compares logins.
+#include <QChar>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+QString ShortDateFormat();          // QLocale::system() short date format
+QString LongTimeFormat();           // long time format without the time-zone part
+QChar TimeSeparator();              // the separator the long time format uses
+QString FormatShortDate(const QDate &date);
+QString FormatLongTime(const QTime &time);
+// The event log's time stamp: "dd.mm.yyyy hh:nn:ss.zzz" with the regional time separator.
+QString FormatLogTimeStamp(const QDateTime &localTime);
+// True when `text` begins `prefixOf`... : `candidate` is at least as long as `prefix` and its
+// first prefix.size() characters equal `prefix` under the locale's case-insensitive comparison.
+bool StartsWithIgnoringCase(const QString &candidate, const QString &prefix);

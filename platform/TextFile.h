@@ -1,0 +1,18 @@
+#pragma once
+// The console's own text files (settings, event log): the locale's encoding (UTF-8 on Linux),
+// lines written with CR LF, read ending at CR LF or LF, no byte-order mark written or
+// recognised. Every failure raises EInOutError.
+#include <QString>
+#include <QStringList>
+
+// All lines of an existing file. A final line without a line break counts; an empty file has
+// no lines.
+QStringList ReadTextFileLines(const QString &fileName);
+// Creates or overwrites the file with these lines, each ended by CR LF.
+void WriteTextFileLines(const QString &fileName, const QStringList &lines);
+// Appends `text` and CR LF, creating the file when missing; other processes may read the file
+// meanwhile but not write it. Flushed and closed before returning.
+void AppendTextFileLine(const QString &fileName, const QString &text);
+// Encoding and decoding in the locale's 8-bit encoding, as the files use it.
+QByteArray EncodeLocal(const QString &text);
+QString DecodeLocal(const QByteArray &bytes);

@@ -1,0 +1,241 @@
+#include "tests/support/TestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTextStream>
+#include <mysql.h>
+#include <stdexcept>
+
+namespace {
+
+std::runtime_error Failure(const QString &text)
+{
+    return std::runtime_error(text.toStdString());
+}
+
+QString EnvText(const char *name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+} // namespace
+
+QString SourceDir() { return QStringLiteral(ZELTARO_SOURCE_DIR); }
+QString BuildDir() { return QStringLiteral(ZELTARO_BUILD_DIR); }
+QString SystemClientLibrary() { return QStringLiteral(ZELTARO_CLIENT_LIBRARY); }
+
+TServerAddress TestServerAddress(const QString &instance)
+{
+    TServerAddress address;
+    if (instance == QStringLiteral("main") && !qEnvironmentVariableIsEmpty("ZELTARO_DB_PORT")) {
+        address.Host = EnvText("ZELTARO_DB_HOST");
+        address.Port = EnvText("ZELTARO_DB_PORT").toInt();
+        address.Socket = EnvText("ZELTARO_DB_SOCKET");
+        address.User = EnvText("ZELTARO_DB_USER");
+        address.Password = EnvText("ZELTARO_DB_PASSWORD");
+        return address;
+    }
+    const QString path = BuildDir() + QStringLiteral("/mariadb-") + instance + QStringLiteral("/env");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("the private MariaDB '%1' is not running (no %2); start it with scripts/db start")
+                          .arg(instance, path));
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq), value = line.mid(eq + 1);
+        if (key == QStringLiteral("ZELTARO_DB_HOST")) address.Host = value;
+        else if (key == QStringLiteral("ZELTARO_DB_PORT")) address.Port = value.toInt();
+        else if (key == QStringLiteral("ZELTARO_DB_SOCKET")) address.Socket = value;
+        else if (key == QStringLiteral("ZELTARO_DB_USER")) address.User = value;
+        else if (key == QStringLiteral("ZELTARO_DB_PASSWORD")) address.Password = value;
+    }
+    return address;
+}
+
+TAdminConnection::TAdminConnection(const TServerAddress &address, const QString &database)
+{
+    FMysql = mysql_init(nullptr);
+    mysql_options(FMysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const QByteArray host = address.Host.toUtf8(), user = address.User.toUtf8(),
+                     password = address.Password.toUtf8(), db = database.toUtf8();
+    if (!mysql_real_connect(FMysql, host.constData(), user.constData(), password.constData(),
+                            database.isEmpty() ? nullptr : db.constData(),
+                            static_cast<unsigned>(address.Port), nullptr, CLIENT_MULTI_STATEMENTS)) {
+        const QString error = QString::fromUtf8(mysql_error(FMysql));
+        mysql_close(FMysql);
+        FMysql = nullptr;
+        throw Failure(QStringLiteral("admin connection to %1:%2 failed: %3").arg(address.Host).arg(address.Port).arg(error));
+    }
+}
+
+TAdminConnection::~TAdminConnection()
+{
+    if (FMysql)
+        mysql_close(FMysql);
+}
+
+void TAdminConnection::Exec(const QString &sql)
+{
+    const QByteArray bytes = sql.toUtf8();
+    if (mysql_real_query(FMysql, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
+        throw Failure(QStringLiteral("admin statement failed: %1\n%2").arg(QString::fromUtf8(mysql_error(FMysql)), sql));
+    // Drain every result of a multi-statement text so the connection stays usable.
+    do {
+        if (MYSQL_RES *result = mysql_store_result(FMysql))
+            mysql_free_result(result);
+    } while (mysql_next_result(FMysql) == 0);
+    if (mysql_errno(FMysql) != 0)
+        throw Failure(QStringLiteral("admin statement failed: %1\n%2").arg(QString::fromUtf8(mysql_error(FMysql)), sql));
+}
+
+std::vector<TRow> TAdminConnection::Rows(const QString &sql)
+{
+    const QByteArray bytes = sql.toUtf8();
+    if (mysql_real_query(FMysql, bytes.constData(), static_cast<unsigned long>(bytes.size())) != 0)
+        throw Failure(QStringLiteral("admin query failed: %1\n%2").arg(QString::fromUtf8(mysql_error(FMysql)), sql));
+    MYSQL_RES *result = mysql_store_result(FMysql);
+    std::vector<TRow> rows;
+    if (!result)
+        return rows;
+    const unsigned columns = mysql_num_fields(result);
+    while (MYSQL_ROW row = mysql_fetch_row(result)) {
+        const unsigned long *lengths = mysql_fetch_lengths(result);
+        TRow values;
+        for (unsigned i = 0; i < columns; ++i) {
+            if (row[i])
+                values.emplace_back(QByteArray(row[i], static_cast<qsizetype>(lengths[i])));
+            else
+                values.emplace_back(std::nullopt);
+        }
+        rows.push_back(std::move(values));
+    }
+    mysql_free_result(result);
+    return rows;
+}
+
+QByteArray TAdminConnection::Scalar(const QString &sql)
+{
+    const auto rows = Rows(sql);
+    if (rows.empty() || rows.front().empty() || !rows.front().front())
+        return QByteArray();
+    return *rows.front().front();
+}
+
+unsigned long TAdminConnection::ThreadId() const { return mysql_thread_id(FMysql); }
+
+QByteArray TAdminConnection::Escape(const QByteArray &text)
+{
+    QByteArray out(text.size() * 2 + 1, Qt::Uninitialized);
+    const unsigned long n = mysql_real_escape_string(FMysql, out.data(), text.constData(), static_cast<unsigned long>(text.size()));
+    out.truncate(static_cast<qsizetype>(n));
+    return out;
+}
+
+TScratchDatabase::TScratchDatabase(const TServerAddress &address) : FAddress(address)
+{
+    FName = QStringLiteral("zt_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    {
+        TAdminConnection server(FAddress);
+        server.Exec(QStringLiteral("CREATE DATABASE `%1` CHARACTER SET utf8mb4").arg(FName));
+    }
+    FAdmin = std::make_unique<TAdminConnection>(FAddress, FName);
+    QFile schema(SourceDir() + QStringLiteral("/data/schema.sql"));
+    if (!schema.open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("cannot read data/schema.sql"));
+    FAdmin->Exec(QString::fromUtf8(schema.readAll()));
+}
+
+TScratchDatabase::~TScratchDatabase()
+{
+    try {
+        FAdmin.reset();
+        TAdminConnection server(FAddress);
+        server.Exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`").arg(FName));
+    } catch (...) {
+        // A test that stopped the server leaves the database to the next start; nothing to do.
+    }
+}
+
+QStringList TScratchDatabase::ConnectionParams(const QString &characterSet) const
+{
+    return {
+        QStringLiteral("DriverID=MySQL"),
+        QStringLiteral("Server=") + FAddress.Host,
+        QStringLiteral("Port=") + QString::number(FAddress.Port),
+        QStringLiteral("Database=") + FName,
+        QStringLiteral("User_Name=") + FAddress.User,
+        QStringLiteral("Password=") + FAddress.Password,
+        QStringLiteral("CharacterSet=") + characterSet,
+        QStringLiteral("LoginTimeout=5"),
+    };
+}
+
+namespace {
+void RunDbScript(const QString &verb, const QString &name)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZELTARO_BUILD_DIR"), BuildDir());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("bash"), {SourceDir() + QStringLiteral("/scripts/db"), verb, name});
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw Failure(QStringLiteral("scripts/db %1 %2 failed: %3").arg(verb, name, QString::fromLocal8Bit(process.readAll())));
+}
+} // namespace
+
+TPrivateServer::TPrivateServer(const QString &name) : FName(name) { Start(); }
+
+TPrivateServer::~TPrivateServer()
+{
+    try {
+        Stop();
+    } catch (...) {
+    }
+}
+
+void TPrivateServer::Start() { RunDbScript(QStringLiteral("start"), FName); }
+void TPrivateServer::Stop() { RunDbScript(QStringLiteral("stop"), FName); }
+TServerAddress TPrivateServer::Address() const { return TestServerAddress(FName); }
+
+TTempHome::TTempHome()
+{
+    if (!FDir.isValid())
+        throw Failure(QStringLiteral("cannot create a temporary home folder"));
+    const std::pair<const char *, QString> vars[] = {
+        {"HOME", FDir.path()},
+        {"XDG_DATA_HOME", DataHome()},
+        {"XDG_CONFIG_HOME", ConfigHome()},
+    };
+    for (const auto &[name, value] : vars) {
+        const QByteArray key(name);
+        FSaved.emplace_back(key, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
+        qputenv(name, value.toLocal8Bit());
+    }
+    QDir().mkpath(DataHome());
+    QDir().mkpath(ConfigHome());
+}
+
+TTempHome::~TTempHome()
+{
+    for (const auto &[name, value] : FSaved) {
+        if (value)
+            qputenv(name.constData(), *value);
+        else
+            qunsetenv(name.constData());
+    }
+}
+
+void WriteLinesFile(const QString &path, const QStringList &lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Failure(QStringLiteral("cannot write %1").arg(path));
+    file.write(lines.join(QStringLiteral("\r\n")).toUtf8());
+}

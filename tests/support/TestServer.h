@@ -1,0 +1,104 @@
+#pragma once
+// Test-side access to the private MariaDB servers that scripts/db runs: the address of an
+// instance, a throw-away database made from data/schema.sql, an instance that a test may stop
+// and start, and a temporary home folder. Tests link the client library directly for this
+// bookkeeping; the console itself never links it.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct st_mysql;
+
+struct TServerAddress {
+    QString Host;      // 127.0.0.1
+    int Port = 0;
+    QString Socket;
+    QString User;
+    QString Password;
+};
+
+// Address of a running instance ("main" is the one scripts/test starts). Read from the
+// ZELTARO_DB_* environment when set for "main", else from the instance's env file under the
+// build folder. Throws std::runtime_error when the instance is not running: a database test
+// never skips for want of a server.
+TServerAddress TestServerAddress(const QString &instance = QStringLiteral("main"));
+
+// Full path of the system's client library, for tests that point the console at it.
+QString SystemClientLibrary();
+// Source and build folders of the project.
+QString SourceDir();
+QString BuildDir();
+
+using TRow = std::vector<std::optional<QByteArray>>;
+
+// An administrative connection (utf8mb4) of the test's own, for setting up fixtures and
+// reading back what the console wrote.
+class TAdminConnection {
+public:
+    explicit TAdminConnection(const TServerAddress &address, const QString &database = QString());
+    ~TAdminConnection();
+    TAdminConnection(const TAdminConnection &) = delete;
+    TAdminConnection &operator=(const TAdminConnection &) = delete;
+
+    void Exec(const QString &sql);                      // throws std::runtime_error on failure
+    std::vector<TRow> Rows(const QString &sql);         // all rows, NULL as nullopt
+    QByteArray Scalar(const QString &sql);              // first column of the first row
+    unsigned long ThreadId() const;
+    QByteArray Escape(const QByteArray &text);
+
+private:
+    st_mysql *FMysql = nullptr;
+};
+
+// A fresh database created from data/schema.sql, dropped again at the end of the test.
+class TScratchDatabase {
+public:
+    explicit TScratchDatabase(const TServerAddress &address = TestServerAddress());
+    ~TScratchDatabase();
+    const QString &Name() const { return FName; }
+    const TServerAddress &Address() const { return FAddress; }
+    TAdminConnection &Admin() { return *FAdmin; }
+
+    // Name=Value lines of a connection-parameter file that reaches this database.
+    QStringList ConnectionParams(const QString &characterSet = QStringLiteral("utf8mb4")) const;
+
+private:
+    TServerAddress FAddress;
+    QString FName;
+    std::unique_ptr<TAdminConnection> FAdmin;
+};
+
+// A server instance of the test's own, which the test may stop and start again on the same
+// port; stopped for good at the end of the test.
+class TPrivateServer {
+public:
+    explicit TPrivateServer(const QString &name);
+    ~TPrivateServer();
+    void Start();
+    void Stop();
+    TServerAddress Address() const;
+
+private:
+    QString FName;
+};
+
+// Points HOME and the XDG folders at a temporary folder for the life of the object.
+class TTempHome {
+public:
+    TTempHome();
+    ~TTempHome();
+    QString Path() const { return FDir.path(); }
+    QString DataHome() const { return FDir.path() + QStringLiteral("/.local/share"); }
+    QString ConfigHome() const { return FDir.path() + QStringLiteral("/.config"); }
+
+private:
+    QTemporaryDir FDir;
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> FSaved;
+};
+
+// Writes lines to a file, joined by CR LF, in UTF-8 without a byte-order mark.
+void WriteLinesFile(const QString &path, const QStringList &lines);
