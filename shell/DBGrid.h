@@ -1,0 +1,60 @@
+#pragma once
+// A read-only grid bound to a query through a data source: one row per fetched row, the
+// view's current row and the query's current row linked both ways, and a per-cell draw hook.
+#include <QColor>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QTableView>
+#include <functional>
+
+class TDataSource;
+class QPainter;
+class TDBGridModel;
+
+struct TDBGridColumn {
+    QString FieldName;
+    QString Title;                  // empty: the field name
+    int Width = -1;                 // -1: the grid's default width
+};
+
+// What the draw hook sees: the query's current row is the row being drawn for the duration of
+// the call. Setting Background (valid colour) fills the cell with it and draws the text again
+// on it, keeping the normal or selected text colour.
+struct TDBGridDrawContext {
+    QRect Rect;
+    int DataCol = 0;
+    QString FieldName;
+    bool Selected = false;
+    QColor Background;
+};
+
+class TDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget *parent = nullptr);
+    ~TDBGrid() override;
+
+    void SetDataSource(TDataSource *source);   // nullptr unbinds
+    TDataSource *DataSource() const { return FDataSource; }
+    void SetColumns(const QList<TDBGridColumn> &columns);
+    const QList<TDBGridColumn> &Columns() const { return FColumns; }
+
+    // Runs for every painted cell; must not throw (errors are swallowed and the cell keeps its
+    // normal colours).
+    std::function<void(TDBGridDrawContext &)> OnDrawColumnCell;
+
+signals:
+    void CellClicked();             // a click on a data cell, after the current row moved
+    void KeyReleased(int key);      // any key released while the grid has focus
+    void EnterPressed();            // Return or Enter pressed in the grid
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    TDataSource *FDataSource = nullptr;
+    QList<TDBGridColumn> FColumns;
+    TDBGridModel *FModel = nullptr;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The tray icon: three frames stepped every 300 ms while animating, a balloon, a menu, and
+// click reports that count a double click once. Its state is readable, so that tests need no
+// tray host.
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+
+class TTrayIcon : public QObject {
+    Q_OBJECT
+public:
+    explicit TTrayIcon(QObject *parent = nullptr);
+    ~TTrayIcon() override;
+
+    void SetIcons(const QList<QIcon> &icons);   // the frames; the first one is shown
+    void SetHint(const QString &hint);          // tooltip, at most 127 characters
+    QString Hint() const;
+    void SetPopupMenu(QMenu *menu);
+    void SetVisible(bool visible);
+    bool Visible() const;
+
+    void SetAnimate(bool animate);              // off keeps the frame on display
+    bool Animate() const { return FAnimate; }
+    int IconIndex() const { return FIconIndex; }
+    void SetAnimateInterval(int ms);            // 300 by default
+
+    QString BalloonTitle;
+    QString BalloonHint;
+    // Shows the balloon with the title and text set now; an empty text removes a balloon on
+    // display.
+    void ShowBalloonHint();
+    bool BalloonOnDisplay() const { return FBalloonOnDisplay; }
+    QString LastBalloonTitle() const { return FLastBalloonTitle; }
+    QString LastBalloonHint() const { return FLastBalloonHint; }
+
+    // For tests and the tray host adapter: what a left click and a balloon click report.
+    void SimulateClick();
+    void SimulateBalloonClick();
+
+signals:
+    void Click();
+    void BalloonClick();
+
+private:
+    void StepAnimation();
+    QSystemTrayIcon *FTray = nullptr;
+    QTimer *FTimer = nullptr;
+    QList<QIcon> FIcons;
+    int FIconIndex = 0;
+    bool FAnimate = false;
+    bool FBalloonOnDisplay = false;
+    QString FLastBalloonTitle;
+    QString FLastBalloonHint;
+};
