@@ -5,8 +5,11 @@
 #include "platform/Exception.h"
 
 #include <QString>
+#include <cstddef>
 #include <exception>
 #include <functional>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 // caption, text
@@ -18,8 +21,8 @@ TErrorPresenter SetErrorPresenter(TErrorPresenter presenter);
 // above that of ".".
 QString ErrorBoxText(const QString &message);
 // The application title: the executable's file name without folder, cut before its first ".",
-// every character after the first in lower case ("zeltaro.bin" -> "Zeltaro"... "ZELTARO" ->
-// "Zeltaro").
+// every character after the first in lower case, the first kept as it is ("ZELTARO.EXE" ->
+// "Zeltaro", "zeltaro.bin" -> "zeltaro").
 QString TitleFromExecutableName(const QString &fileName);
 QString ApplicationTitle();         // of the running executable
 // Shows one error (caption = ApplicationTitle()). While a box is open, a further error from a
@@ -29,15 +32,43 @@ bool ErrorBoxOpen();
 
 namespace GuardDetail {
 void Report(std::exception_ptr error, bool fromTimer);
+
+// Calls the handler with as many of the signal's leading arguments as it takes, as connect()
+// does for a plain slot: a handler without parameters fits clicked(bool), and none ever sees
+// a signal's private tag (QTimer::timeout).
+template <std::size_t N, class F, class Tuple>
+void CallLeading(F &handler, Tuple &&args)
+{
+    constexpr bool fits = []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::is_invocable_v<F &, std::tuple_element_t<I, std::remove_reference_t<Tuple>>...>;
+    }(std::make_index_sequence<N>{});
+    if constexpr (fits) {
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            handler(std::get<I>(std::move(args))...);
+        }(std::make_index_sequence<N>{});
+    } else if constexpr (N == 0) {
+        static_assert(N != 0, "the handler cannot be called with the signal's arguments");
+    } else {
+        CallLeading<N - 1>(handler, std::move(args));
+    }
+}
+
+template <class F, class... Args>
+void CallHandler(F &handler, Args &&...args)
+{
+    CallLeading<sizeof...(Args)>(handler, std::forward_as_tuple(std::forward<Args>(args)...));
+}
 }
 
 // Wraps a handler for connect(): errors are shown, never passed into the event loop.
+// The declared return type keeps connect() from looking into the body when it counts the
+// arguments the wrapper takes.
 template <class F>
 auto Guarded(F handler)
 {
-    return [handler = std::move(handler)](auto &&...args) mutable {
+    return [handler = std::move(handler)](auto &&...args) mutable -> void {
         try {
-            handler(std::forward<decltype(args)>(args)...);
+            GuardDetail::CallHandler(handler, std::forward<decltype(args)>(args)...);
         } catch (...) {
             GuardDetail::Report(std::current_exception(), false);
         }
@@ -48,9 +79,9 @@ auto Guarded(F handler)
 template <class F>
 auto GuardedTick(F handler)
 {
-    return [handler = std::move(handler)](auto &&...args) mutable {
+    return [handler = std::move(handler)](auto &&...args) mutable -> void {
         try {
-            handler(std::forward<decltype(args)>(args)...);
+            GuardDetail::CallHandler(handler, std::forward<decltype(args)>(args)...);
         } catch (...) {
             GuardDetail::Report(std::current_exception(), true);
         }

@@ -9,10 +9,16 @@
 QString ShortDateFormat();          // QLocale::system() short date format
 QString LongTimeFormat();           // long time format without the time-zone part
 QChar TimeSeparator();              // the separator the long time format uses
+// The rules behind the two above, for any Qt time format: the format without its time-zone
+// field (with the brackets or the ", " that joined it); the character that follows the hour
+// field, or ":" when that is a letter, a digit, a blank or a quoted word.
+QString TimeFormatWithoutZone(const QString &timeFormat);
+QChar TimeSeparatorOf(const QString &timeFormat);
 QString FormatShortDate(const QDate &date);
 QString FormatLongTime(const QTime &time);
 // The event log's time stamp: "dd.mm.yyyy hh:nn:ss.zzz" with the regional time separator.
 QString FormatLogTimeStamp(const QDateTime &localTime);
-// True when `text` begins `prefixOf`... : `candidate` is at least as long as `prefix` and its
-// first prefix.size() characters equal `prefix` under the locale's case-insensitive comparison.
+// True when `candidate` is at least as long as `prefix` and its first prefix.size() characters
+// equal `prefix` under the locale's case-insensitive comparison (an empty prefix matches any
+// candidate; a NULL one is the caller's to rule out).
 bool StartsWithIgnoringCase(const QString &candidate, const QString &prefix);

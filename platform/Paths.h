@@ -10,7 +10,8 @@ QString UserAppDataFolder();
 QString HomePathFor(const QString &appDataFolder);
 // Full path of the running executable (/proc/self/exe).
 QString ExecutableFileName();
-// The folder part of a path, up to and including the last separator ("/" or ":").
+// The folder part of a path, up to and including the last "/" (a colon is an ordinary
+// character of a file name here).
 QString ExtractFilePath(const QString &fileName);
 // The file-name part of a path.
 QString ExtractFileName(const QString &fileName);

@@ -12,6 +12,9 @@ public:
     ~TSoundPlayer();
     void Play(const QString &fileName);
     QString LastRequested() const { return FLastRequested; }   // for tests
+    // A sound was started and not cut off since (true also while it still loads, and on a
+    // machine without an audio output, where nothing is heard).
+    bool IsPlaying() const;
 
 private:
     std::unique_ptr<QSoundEffect> FEffect;

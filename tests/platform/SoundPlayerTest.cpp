@@ -1,0 +1,83 @@
+#include "platform/SoundPlayer.h"
+
+#include "tests/support/TestServer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A short mono 16-bit PCM tone.
+QByteArray TinyWav()
+{
+    const quint32 rate = 8000;
+    QByteArray samples;
+    for (int i = 0; i < 800; ++i) {
+        const qint16 v = (i / 10) % 2 ? 8000 : -8000;
+        samples.append(reinterpret_cast<const char *>(&v), 2);
+    }
+    QByteArray wav;
+    const auto u32 = [&](quint32 v) { v = qToLittleEndian(v); wav.append(reinterpret_cast<const char *>(&v), 4); };
+    const auto u16 = [&](quint16 v) { v = qToLittleEndian(v); wav.append(reinterpret_cast<const char *>(&v), 2); };
+    wav.append("RIFF");
+    u32(36 + quint32(samples.size()));
+    wav.append("WAVEfmt ");
+    u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
+    wav.append("data");
+    u32(quint32(samples.size()));
+    return wav + samples;
+}
+
+void WriteFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The test machine has no audio output: the effect accepts the request and stays loading,
+// which is as far as a sound can be followed here.
+TEST(SoundPlayer, NewPlayCutsOffTheOneBeforeEvenWhenItCannotPlay)
+{
+    TTempHome home;
+    const QString alert = home.Path() + u"/alert.wav"_s;
+    const QString other = home.Path() + u"/Звук 2.wav"_s;
+    WriteFile(alert, TinyWav());
+    WriteFile(other, TinyWav());
+    const QString missing = home.Path() + u"/missing.wav"_s;
+
+    TSoundPlayer player;
+    EXPECT_FALSE(player.IsPlaying());
+    const std::vector<std::pair<QString, bool>> steps{
+        {alert, true},
+        {other, true},
+        {QString(), false},    // no sound chosen
+        {alert, true},
+        {missing, false},
+        {alert, true},
+        {home.Path(), false},  // a folder
+    };
+    for (const auto &[file, playing] : steps) {
+        player.Play(file);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(player.IsPlaying(), playing) << file.toStdString();
+        EXPECT_EQ(player.LastRequested(), file);
+    }
+}
+
+TEST(SoundPlayer, FileThatIsNoSoundIsAcceptedSilently)
+{
+    TTempHome home;
+    const QString text = home.Path() + u"/notes.wav"_s;
+    WriteFile(text, "not a sound at all");
+    TSoundPlayer player;
+    EXPECT_NO_THROW(player.Play(text));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(player.LastRequested(), text);
+}
+
+}
