@@ -44,6 +44,8 @@ public:
 
 private:
     friend class TSqlQuery;
+    // The value in the active record; null for NULL and when there is no record.
+    const char *Raw(unsigned long *length) const;
     TSqlQuery &FQuery;
     QString FName;
     TFieldType FType;
@@ -157,6 +159,15 @@ signals:
 private:
     friend class TField;
     class TResult;
+    std::unique_ptr<TResult> Run(quint64 *rowsAffected);
+    QByteArray BuildStatement() const;
+    void RebuildParams();
+    void BindFields(const TResult &result);
+    void MoveTo(int row);
+    void NotifyDataChanged();
+    void NotifyCurrentChanged();
+    void FireError(const EDatabaseError &error);
+    QString Prefixed(const QString &message) const;
     TSqlConnection &FConnection;
     QString FName;
     QStringList FSQL;

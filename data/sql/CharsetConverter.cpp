@@ -1,0 +1,160 @@
+#include "data/sql/CharsetConverter.h"
+
+#include "data/sql/SqlError.h"
+
+#include <QSysInfo>
+#include <cerrno>
+#include <iconv.h>
+
+namespace {
+
+// MySQL names of the client sets and the system converter's names for them. MySQL's latin1
+// is Windows-1252, not ISO 8859-1.
+struct TSetName {
+    const char *MySql;
+    const char *System;
+};
+constexpr TSetName SetNames[] = {
+    {"utf8mb4", "UTF-8"}, {"utf8mb3", "UTF-8"}, {"utf8", "UTF-8"},
+    {"latin1", "CP1252"}, {"cp1250", "CP1250"}, {"cp1251", "CP1251"}, {"cp1256", "CP1256"},
+    {"cp1257", "CP1257"}, {"cp850", "CP850"}, {"cp852", "CP852"}, {"cp866", "CP866"},
+    {"koi8r", "KOI8-R"}, {"koi8u", "KOI8-U"}, {"latin2", "ISO-8859-2"}, {"latin5", "ISO-8859-9"},
+    {"latin7", "ISO-8859-13"}, {"greek", "ISO-8859-7"}, {"hebrew", "ISO-8859-8"},
+    {"ascii", "ASCII"}, {"armscii8", "ARMSCII-8"}, {"geostd8", "GEORGIAN-PS"},
+    {"tis620", "TIS-620"}, {"macroman", "MACINTOSH"}, {"macce", "MAC-CENTRALEUROPE"},
+    {"sjis", "SHIFT_JIS"}, {"cp932", "CP932"}, {"ujis", "EUC-JP"}, {"eucjpms", "EUC-JP-MS"},
+    {"euckr", "EUC-KR"}, {"gb2312", "GB2312"}, {"gbk", "GBK"}, {"gb18030", "GB18030"},
+    {"big5", "BIG5"},
+};
+
+const char *Utf16Name()
+{
+    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+}
+
+iconv_t Descriptor(void *handle) { return static_cast<iconv_t>(handle); }
+
+constexpr char16_t Replacement = 0xFFFD;
+
+} // namespace
+
+QByteArray TCharsetConverter::SystemName(const QString &mysqlName)
+{
+    for (const TSetName &set : SetNames)
+        if (mysqlName.compare(QLatin1String(set.MySql), Qt::CaseInsensitive) == 0)
+            return QByteArray(set.System);
+    return QByteArray();
+}
+
+TCharsetConverter::TCharsetConverter(const QString &mysqlName) : FName(mysqlName)
+{
+    const QByteArray system = SystemName(mysqlName);
+    if (system.isEmpty())
+        throw EDatabaseError(QStringLiteral("The character set \"%1\" of the connection is not supported").arg(mysqlName));
+    if (system == "UTF-8") {
+        FUtf8 = true;
+        return;
+    }
+    const iconv_t decoder = iconv_open(Utf16Name(), system.constData());
+    const iconv_t encoder = iconv_open(system.constData(), Utf16Name());
+    if (decoder == iconv_t(-1) || encoder == iconv_t(-1)) {
+        if (decoder != iconv_t(-1))
+            iconv_close(decoder);
+        if (encoder != iconv_t(-1))
+            iconv_close(encoder);
+        throw EDatabaseError(QStringLiteral("The character set \"%1\" of the connection cannot be converted on this system").arg(mysqlName));
+    }
+    FDecoder = decoder;
+    FEncoder = encoder;
+
+    // A set whose every byte stands alone decodes by table, without a converter call per value.
+    FSingleByte = true;
+    for (int byte = 0; byte < 256 && FSingleByte; ++byte) {
+        char in = static_cast<char>(byte);
+        char16_t out[2] = {};
+        char *inPtr = &in, *outPtr = reinterpret_cast<char *>(out);
+        size_t inLeft = 1, outLeft = sizeof out;
+        iconv(decoder, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(decoder, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) && outLeft == sizeof out - sizeof(char16_t))
+            FTable[byte] = out[0];
+        else if (errno == EILSEQ)
+            FTable[byte] = Replacement;
+        else
+            FSingleByte = false;   // a lead byte waiting for more: a multi-byte set
+    }
+}
+
+TCharsetConverter::~TCharsetConverter()
+{
+    if (FDecoder)
+        iconv_close(Descriptor(FDecoder));
+    if (FEncoder)
+        iconv_close(Descriptor(FEncoder));
+}
+
+QString TCharsetConverter::ToUnicode(const char *data, qsizetype size) const
+{
+    if (FUtf8)
+        return QString::fromUtf8(data, size);
+    if (FSingleByte) {
+        QString text(size, Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(text.data());
+        for (qsizetype i = 0; i < size; ++i)
+            out[i] = FTable[static_cast<unsigned char>(data[i])];
+        return text;
+    }
+    // No byte of these sets yields more than one UTF-16 unit, so the input size bounds the output.
+    const iconv_t cd = Descriptor(FDecoder);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    QString text(size, Qt::Uninitialized);
+    char *inPtr = const_cast<char *>(data);
+    size_t inLeft = static_cast<size_t>(size);
+    char *outBegin = reinterpret_cast<char *>(text.data());
+    char *outPtr = outBegin;
+    size_t outLeft = static_cast<size_t>(size) * sizeof(char16_t);
+    while (inLeft > 0) {
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1))
+            break;
+        if (errno == E2BIG || outLeft < sizeof(char16_t))
+            break;
+        // An undefined or cut-off sequence: mark it and go on with the next byte.
+        *reinterpret_cast<char16_t *>(outPtr) = Replacement;
+        outPtr += sizeof(char16_t);
+        outLeft -= sizeof(char16_t);
+        ++inPtr;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    text.truncate((outPtr - outBegin) / qsizetype(sizeof(char16_t)));
+    return text;
+}
+
+QByteArray TCharsetConverter::FromUnicode(QStringView text) const
+{
+    if (FUtf8)
+        return text.toUtf8();
+    const iconv_t cd = Descriptor(FEncoder);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    // Four bytes per UTF-16 unit covers every set in the table (GB18030 is the widest).
+    QByteArray bytes(text.size() * 4, Qt::Uninitialized);
+    char *inPtr = reinterpret_cast<char *>(const_cast<QChar *>(text.data()));
+    size_t inLeft = static_cast<size_t>(text.size()) * sizeof(char16_t);
+    char *outPtr = bytes.data();
+    size_t outLeft = static_cast<size_t>(bytes.size());
+    while (inLeft > 0) {
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1))
+            break;
+        if (errno == E2BIG || outLeft == 0)
+            break;
+        // A character the set lacks (or half a surrogate pair): one '?' for the whole character.
+        const char16_t unit = *reinterpret_cast<const char16_t *>(inPtr);
+        const size_t skip = QChar::isHighSurrogate(unit) && inLeft >= 2 * sizeof(char16_t) ? 2 * sizeof(char16_t) : sizeof(char16_t);
+        *outPtr++ = '?';
+        --outLeft;
+        inPtr += skip;
+        inLeft -= skip;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    bytes.truncate(outPtr - bytes.data());
+    return bytes;
+}

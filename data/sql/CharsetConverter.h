@@ -1,0 +1,32 @@
+#pragma once
+// Conversion between Unicode and the character set of a connection, by the set's MySQL name.
+#include <QByteArray>
+#include <QString>
+#include <array>
+
+class TCharsetConverter {
+public:
+    // Raises EDatabaseError when the set is unknown or the system cannot convert it.
+    explicit TCharsetConverter(const QString &mysqlName);
+    ~TCharsetConverter();
+    TCharsetConverter(const TCharsetConverter &) = delete;
+    TCharsetConverter &operator=(const TCharsetConverter &) = delete;
+
+    const QString &Name() const { return FName; }
+    // Bytes that the set does not define become U+FFFD.
+    QString ToUnicode(const char *data, qsizetype size) const;
+    QString ToUnicode(const QByteArray &bytes) const { return ToUnicode(bytes.constData(), bytes.size()); }
+    // Characters that the set cannot hold become '?', as the server itself does.
+    QByteArray FromUnicode(QStringView text) const;
+
+    // The system converter's name for a MySQL set; empty when the set is not known.
+    static QByteArray SystemName(const QString &mysqlName);
+
+private:
+    QString FName;
+    bool FUtf8 = false;
+    bool FSingleByte = false;
+    std::array<char16_t, 256> FTable{};  // single-byte sets decode by table
+    void *FDecoder = nullptr;            // iconv_t
+    void *FEncoder = nullptr;
+};

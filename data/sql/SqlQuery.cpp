@@ -1,0 +1,397 @@
+#include "data/sql/SqlQuery.h"
+
+#include "data/sql/CharsetConverter.h"
+#include "data/sql/ClientLibrary.h"
+#include "data/sql/SqlConnection.h"
+#include "data/sql/SqlFieldTypes.h"
+#include "data/sql/SqlParamScanner.h"
+#include "data/sql/SqlResult.h"
+
+TSqlQuery::TSqlQuery(TSqlConnection &connection, const QString &name, QObject *parent)
+    : QObject(parent), FConnection(connection), FName(name)
+{
+    FConnection.RegisterQuery(this);
+}
+
+TSqlQuery::~TSqlQuery()
+{
+    FConnection.UnregisterQuery(this);
+}
+
+QString TSqlQuery::Prefixed(const QString &message) const
+{
+    return FName.isEmpty() ? message : FName + QStringLiteral(": ") + message;
+}
+
+// ---- statement ----------------------------------------------------------------------------
+
+void TSqlQuery::SetSQL(const QStringList &lines)
+{
+    Close();
+    FSQL = lines;
+    RebuildParams();
+}
+
+void TSqlQuery::AddLine(const QString &line)
+{
+    Close();
+    FSQL.append(line);
+    RebuildParams();
+}
+
+void TSqlQuery::RemoveLine(qsizetype index)
+{
+    if (index < 0 || index >= FSQL.size())
+        throw EDatabaseError(Prefixed(QStringLiteral("List index out of bounds (%1)").arg(index)));
+    Close();
+    FSQL.removeAt(index);
+    RebuildParams();
+}
+
+QString TSqlQuery::Text() const
+{
+    return FSQL.join(u'\n');
+}
+
+void TSqlQuery::RebuildParams()
+{
+    // Parameters that stay in the text keep their values.
+    std::vector<std::unique_ptr<TSqlParam>> params;
+    for (const TParamRef &ref : ScanParams(Text())) {
+        const auto same = [&](const std::unique_ptr<TSqlParam> &p) { return p && p->Name().compare(ref.Name, Qt::CaseInsensitive) == 0; };
+        if (std::any_of(params.begin(), params.end(), same))
+            continue;
+        const auto kept = std::find_if(FParams.begin(), FParams.end(), same);
+        params.push_back(kept != FParams.end() ? std::move(*kept) : std::make_unique<TSqlParam>(ref.Name));
+    }
+    FParams = std::move(params);
+}
+
+TSqlParam &TSqlQuery::ParamByName(const QString &name)
+{
+    for (const auto &param : FParams)
+        if (param->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return *param;
+    throw EDatabaseError(Prefixed(QStringLiteral("Parameter '%1' not found").arg(name)));
+}
+
+// Every value is substituted into the text as a literal of the server's: a number, NULL, or a
+// string escaped for the connection's character set. Nothing of a value is spliced raw.
+QByteArray TSqlQuery::BuildStatement() const
+{
+    const QString text = Text();
+    const TCharsetConverter &converter = FConnection.Converter();
+    QByteArray statement;
+    statement.reserve(text.size() + 16);
+    qsizetype done = 0;
+    for (const TParamRef &ref : ScanParams(text)) {
+        statement += converter.FromUnicode(QStringView(text).mid(done, ref.Begin - done));
+        done = ref.Begin + ref.Length;
+        const TSqlParam *param = nullptr;
+        for (const auto &p : FParams)
+            if (p->Name().compare(ref.Name, Qt::CaseInsensitive) == 0)
+                param = p.get();
+        if (!param || param->FKind == TSqlParam::TKind::Null)
+            statement += "NULL";
+        else if (param->FKind == TSqlParam::TKind::Integer)
+            statement += QByteArray::number(param->FInteger);
+        else
+            statement += FConnection.Escape(param->FString);
+    }
+    statement += converter.FromUnicode(QStringView(text).mid(done));
+    return statement;
+}
+
+// ---- fields -------------------------------------------------------------------------------
+
+void TSqlQuery::DefineField(const QString &name, TFieldType type, int size, bool required)
+{
+    if (!FPersistentFields) {
+        FFields.clear();
+        FPersistentFields = true;
+    }
+    FFields.push_back(std::make_unique<TField>(*this, name, type, size, required));
+}
+
+TField *TSqlQuery::FindField(const QString &name)
+{
+    for (const auto &field : FFields)
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field.get();
+    return nullptr;
+}
+
+TField &TSqlQuery::FieldByName(const QString &name)
+{
+    if (TField *field = FindField(name))
+        return *field;
+    throw EDatabaseError(Prefixed(QStringLiteral("Field '%1' not found").arg(name)));
+}
+
+int TSqlQuery::FieldCount() const { return static_cast<int>(FFields.size()); }
+
+TField &TSqlQuery::Field(int index)
+{
+    if (index < 0 || index >= FieldCount())
+        throw EDatabaseError(Prefixed(QStringLiteral("Field index out of range (%1)").arg(index)));
+    return *FFields[static_cast<size_t>(index)];
+}
+
+void TSqlQuery::BindFields(const TResult &result)
+{
+    const TCharsetConverter &converter = FConnection.Converter();
+    std::vector<QString> columnNames;
+    for (int c = 0; c < result.ColumnCount(); ++c)
+        columnNames.push_back(converter.ToUnicode(result.Column(c).name, result.Column(c).name_length));
+    const auto columnOf = [&](const QString &name) {
+        for (int c = 0; c < result.ColumnCount(); ++c)
+            if (columnNames[size_t(c)].compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+        return -1;
+    };
+
+    if (!FPersistentFields) {
+        FFields.clear();
+        for (int c = 0; c < result.ColumnCount(); ++c) {
+            const MYSQL_FIELD &column = result.Column(c);
+            FFields.push_back(std::make_unique<TField>(*this, columnNames[size_t(c)], FieldTypeOf(column),
+                                                       int(column.length), (column.flags & NOT_NULL_FLAG) != 0));
+            FFields.back()->FColumn = c;
+        }
+        return;
+    }
+    for (const auto &field : FFields) {
+        const int c = columnOf(field->FieldName());
+        if (c < 0)
+            throw EDatabaseError(Prefixed(QStringLiteral("Field '%1' not found in the result").arg(field->FieldName())));
+        if (!FieldFits(field->DataType(), result.Column(c)))
+            throw EDatabaseError(Prefixed(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
+                                              .arg(field->FieldName(), FieldTypeName(field->DataType()),
+                                                   ColumnTypeName(result.Column(c)))));
+        field->FColumn = c;
+    }
+}
+
+// ---- open, run, close ---------------------------------------------------------------------
+
+void TSqlQuery::FireError(const EDatabaseError &error)
+{
+    if (OnError)
+        OnError(error);
+}
+
+std::unique_ptr<TSqlQuery::TResult> TSqlQuery::Run(quint64 *rowsAffected)
+{
+    const QByteArray statement = BuildStatement();
+    const TClientLibrary &lib = FConnection.Library();
+    MYSQL *mysql = FConnection.Handle();
+    const auto failure = [&] {
+        const TCharsetConverter &converter = FConnection.Converter();
+        const char *text = lib.mysql_error(mysql);
+        return EMySQLNativeException(converter.ToUnicode(text, qstrlen(text)), lib.mysql_errno(mysql),
+                                     QString::fromLatin1(lib.mysql_sqlstate(mysql)));
+    };
+
+    std::unique_ptr<TResult> first;
+    const auto busyBegin = [&] { if (FConnection.OnBusyBegin) FConnection.OnBusyBegin(); };
+    const auto busyEnd = [&] { if (FConnection.OnBusyEnd) FConnection.OnBusyEnd(); };
+    busyBegin();
+    try {
+        if (lib.mysql_real_query(mysql, statement.constData(), static_cast<unsigned long>(statement.size())) != 0)
+            throw failure();
+        MYSQL_RES *result = lib.mysql_store_result(mysql);
+        if (!result && lib.mysql_field_count(mysql) != 0)
+            throw failure();
+        if (result)
+            first = std::make_unique<TResult>(lib, result);
+        else if (rowsAffected)
+            *rowsAffected = lib.mysql_affected_rows(mysql);
+        // Results after the first (a procedure's status, say) are read and dropped so the
+        // connection is ready for the next statement.
+        for (;;) {
+            const int next = lib.mysql_next_result(mysql);
+            if (next > 0)
+                throw failure();
+            if (next < 0)
+                break;
+            if (MYSQL_RES *extra = lib.mysql_store_result(mysql))
+                lib.mysql_free_result(extra);
+            else if (lib.mysql_field_count(mysql) != 0)
+                throw failure();
+        }
+    } catch (...) {
+        busyEnd();
+        throw;
+    }
+    busyEnd();
+    return first;
+}
+
+void TSqlQuery::Open()
+{
+    if (Active())
+        return;
+    std::unique_ptr<TResult> result;
+    FConnection.RunWithRepair([&] { result = Run(nullptr); }, [this](const EDatabaseError &error) { FireError(error); });
+    if (!result)
+        throw EDatabaseError(Prefixed(QStringLiteral("The statement returned no rows to open")));
+    BindFields(*result);
+    FResult = std::move(result);
+    FCurrent = FResult->RowCount() > 0 ? 0 : -1;
+    FActiveRecord = FCurrent;
+    FBof = true;
+    FEof = FCurrent < 0;
+    NotifyDataChanged();
+}
+
+void TSqlQuery::Close()
+{
+    if (!FResult)
+        return;
+    FResult.reset();
+    if (!FPersistentFields)
+        FFields.clear();
+    FCurrent = FActiveRecord = -1;
+    FBof = FEof = true;
+    NotifyDataChanged();
+}
+
+bool TSqlQuery::Active() const { return FResult != nullptr; }
+
+void TSqlQuery::ExecSQL()
+{
+    Close();
+    FRowsAffected = 0;
+    FConnection.RunWithRepair([&] { Run(&FRowsAffected); }, [this](const EDatabaseError &error) { FireError(error); });
+}
+
+quint64 TSqlQuery::RowsAffected() const { return FRowsAffected; }
+
+// ---- navigation ---------------------------------------------------------------------------
+
+int TSqlQuery::RecordCount() const { return FResult ? FResult->RowCount() : 0; }
+int TSqlQuery::RecNo() const { return FResult && FCurrent >= 0 ? FCurrent + 1 : 0; }
+bool TSqlQuery::Eof() const { return FEof; }
+bool TSqlQuery::Bof() const { return FBof; }
+bool TSqlQuery::IsEmpty() const { return RecordCount() == 0; }
+
+void TSqlQuery::MoveTo(int row)
+{
+    const bool moved = row != FCurrent;
+    FCurrent = FActiveRecord = row;
+    FBof = FEof = false;
+    if (moved)
+        NotifyCurrentChanged();
+}
+
+void TSqlQuery::SetRecNo(int recNo)
+{
+    if (IsEmpty())
+        return;
+    MoveTo(std::clamp(recNo, 1, RecordCount()) - 1);
+}
+
+void TSqlQuery::First()
+{
+    if (IsEmpty()) {
+        FBof = FEof = true;
+        return;
+    }
+    MoveTo(0);
+    FBof = true;
+}
+
+void TSqlQuery::Last()
+{
+    if (IsEmpty()) {
+        FBof = FEof = true;
+        return;
+    }
+    MoveTo(RecordCount() - 1);
+    FEof = true;
+}
+
+void TSqlQuery::Next()
+{
+    if (FCurrent + 1 < RecordCount())
+        MoveTo(FCurrent + 1);
+    else
+        FEof = true;
+}
+
+void TSqlQuery::Prior()
+{
+    if (FCurrent > 0)
+        MoveTo(FCurrent - 1);
+    else
+        FBof = true;
+}
+
+bool TSqlQuery::Locate(const QString &fieldName, const std::function<bool(const TField &)> &test)
+{
+    const TField &field = FieldByName(fieldName);
+    for (int row = 0; row < RecordCount(); ++row) {
+        bool found;
+        {
+            TActiveRecordScope scope(*this, row);
+            found = test(field);
+        }
+        if (found) {
+            MoveTo(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+TSqlQuery::TActiveRecordScope::TActiveRecordScope(TSqlQuery &query, int row) : FQuery(query), FSaved(query.FActiveRecord)
+{
+    FQuery.FActiveRecord = row;
+}
+
+TSqlQuery::TActiveRecordScope::~TActiveRecordScope()
+{
+    FQuery.FActiveRecord = FSaved;
+}
+
+const char *TSqlQuery::RawValue(int row, int column, unsigned long *length) const
+{
+    if (length)
+        *length = 0;
+    if (!FResult || row < 0 || row >= FResult->RowCount() || column < 0 || column >= FResult->ColumnCount())
+        return nullptr;
+    return FResult->Value(row, column, length);
+}
+
+// ---- controls -----------------------------------------------------------------------------
+
+void TSqlQuery::DisableControls()
+{
+    ++FDisableCount;
+}
+
+void TSqlQuery::EnableControls()
+{
+    if (FDisableCount == 0)
+        return;
+    if (--FDisableCount == 0 && FChangedWhileDisabled) {
+        FChangedWhileDisabled = false;
+        emit DataChanged();
+    }
+}
+
+void TSqlQuery::NotifyDataChanged()
+{
+    if (FDisableCount > 0)
+        FChangedWhileDisabled = true;
+    else
+        emit DataChanged();
+}
+
+void TSqlQuery::NotifyCurrentChanged()
+{
+    if (FDisableCount > 0)
+        FChangedWhileDisabled = true;
+    else
+        emit CurrentChanged(RecNo());
+}

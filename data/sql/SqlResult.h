@@ -1,0 +1,33 @@
+#pragma once
+// The rows of one opened query, kept in the client library's own result: the rows are indexed,
+// never copied, and a value is converted only when a field reads it.
+#include "data/sql/ClientLibrary.h"
+#include "data/sql/SqlQuery.h"
+
+#include <vector>
+
+class TSqlQuery::TResult {
+public:
+    // Takes ownership of `result`, which must be a stored (fully fetched) result.
+    TResult(const TClientLibrary &library, MYSQL_RES *result);
+    ~TResult();
+    TResult(const TResult &) = delete;
+    TResult &operator=(const TResult &) = delete;
+
+    int RowCount() const { return static_cast<int>(FRows.size()); }
+    int ColumnCount() const { return static_cast<int>(FColumnCount); }
+    const MYSQL_FIELD &Column(int column) const { return FColumns[column]; }
+    // The value at (row, column); a null pointer for NULL. Valid while the result lives.
+    const char *Value(int row, int column, unsigned long *length) const;
+
+private:
+    const TClientLibrary &FLibrary;
+    MYSQL_RES *FResult;
+    MYSQL_FIELD *FColumns;
+    unsigned FColumnCount;
+    std::vector<MYSQL_ROW_OFFSET> FRows;
+    // The last row read: fields of one row are read together, so one seek serves them all.
+    mutable int FLoadedRow = -1;
+    mutable MYSQL_ROW FLoadedValues = nullptr;
+    mutable unsigned long *FLoadedLengths = nullptr;
+};

@@ -1,0 +1,64 @@
+// Conversion between Unicode and the sets a connection may use.
+#include "data/sql/CharsetConverter.h"
+#include "data/sql/SqlError.h"
+
+#include "tests/sql/SqlTestSupport.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TCharsetCase {
+    const char *Set;
+    QString Text;
+    QByteArray Bytes;
+};
+
+class Charset : public testing::TestWithParam<TCharsetCase> {};
+
+TEST_P(Charset, ConvertsBothWays)
+{
+    const TCharsetCase &c = GetParam();
+    TCharsetConverter converter(QString::fromLatin1(c.Set));
+    EXPECT_EQ(converter.FromUnicode(c.Text), c.Bytes);
+    EXPECT_EQ(converter.ToUnicode(c.Bytes), c.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, Charset, testing::Values(
+    TCharsetCase{"cp1251", u"Привет, Ёж №1"_s, QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2, \xA8\xE6 \xB9" "1")},
+    // MySQL's latin1 is Windows-1252: 0x80 is the euro sign, not a control character.
+    TCharsetCase{"latin1", u"€ café"_s, QByteArray("\x80 caf\xE9")},
+    TCharsetCase{"utf8mb4", u"a😀б"_s, QByteArray("a\xF0\x9F\x98\x80\xD0\xB1")},
+    TCharsetCase{"UTF8", u"ж"_s, QByteArray("\xD0\xB6")},
+    TCharsetCase{"utf8mb3", u"ж"_s, QByteArray("\xD0\xB6")},
+    TCharsetCase{"koi8r", u"Жук"_s, QByteArray("\xF6\xD5\xCB")},
+    TCharsetCase{"gbk", u"中文 x"_s, QByteArray("\xD6\xD0\xCE\xC4 x")}));
+
+TEST(CharsetLimits, CharactersTheSetLacksBecomeQuestionMarks)
+{
+    TCharsetConverter cp1251(QStringLiteral("cp1251"));
+    EXPECT_EQ(cp1251.FromUnicode(u"я😀中z"), QByteArray("\xFF??z"));
+}
+
+TEST(CharsetLimits, UndefinedBytesBecomeReplacementCharacters)
+{
+    TCharsetConverter cp1251(QStringLiteral("cp1251"));
+    EXPECT_EQ(cp1251.ToUnicode(QByteArray("a\x98z")), u"a\uFFFDz"_s);
+    TCharsetConverter gbk(QStringLiteral("gbk"));
+    EXPECT_EQ(gbk.ToUnicode(QByteArray("x\xD6")), u"x\uFFFD"_s);   // cut-off pair
+}
+
+TEST(CharsetLimits, UnknownSetIsAClearError)
+{
+    try {
+        TCharsetConverter converter(QStringLiteral("klingon8"));
+        FAIL() << "no error";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(u"klingon8")) << e.what();
+    }
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// Opening the connection: driver, client library, parameters, events, character set.
+#include "tests/sql/SqlTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A loopback port where nothing listens: bound for a moment to learn a free number, then let go.
+int ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+void SetParam(TSqlConnection &connection, const QString &name, const QString &value)
+{
+    for (QString &line : connection.Params())
+        if (line.startsWith(name + u'=', Qt::CaseInsensitive)) {
+            line = name + u'=' + value;
+            return;
+        }
+    connection.Params() << name + u'=' + value;
+}
+
+TEST(Connection, OpensRunsSetupAndCloses)
+{
+    TScratchDatabase db;
+    TSqlConnection connection;
+    PointAt(connection, db, u"cp1251"_s);
+    TEventLog log;
+    log.Watch(connection);
+    QStringList order;
+    connection.BeforeConnect = [&] { order << u"before"_s; };
+    connection.AfterConnect = [&](TSqlConnection &c) {
+        order << u"after"_s;
+        c.ExecDirect(u"SET @zeltaro_marker = 'жук'"_s);
+    };
+    connection.Open();
+    EXPECT_TRUE(connection.Connected());
+    EXPECT_EQ(connection.CharacterSet(), u"cp1251"_s);
+    EXPECT_EQ(order, (QStringList{u"before"_s, u"after"_s}));
+    connection.Open();   // already open: nothing runs again
+    EXPECT_EQ(order.size(), 2);
+
+    TSqlQuery query(connection, u"Q"_s);
+    query.SetSQL({u"SELECT @zeltaro_marker AS m, @@session.character_set_client AS cs"_s});
+    query.Open();
+    EXPECT_EQ(query.FieldByName(u"m"_s).AsString(), u"жук"_s);
+    EXPECT_EQ(query.FieldByName(u"cs"_s).AsString(), u"cp1251"_s);
+
+    connection.Close();
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_FALSE(query.Active());
+    EXPECT_TRUE(log.Lines.isEmpty()) << log.Lines.join(u'\n').toStdString();
+    EXPECT_EQ(log.BusyDepth, 0);
+    EXPECT_GT(log.BusyCalls, 0);
+}
+
+TEST(Connection, OpeningAQueryConnectsFirst)
+{
+    TScratchDatabase db;
+    TSqlConnection connection;
+    PointAt(connection, db);
+    int connects = 0;
+    connection.AfterConnect = [&](TSqlConnection &) { ++connects; };
+    TSqlQuery query(connection, u"Q"_s);
+    query.SetSQL({u"SELECT 1 AS one"_s});
+    query.Open();
+    EXPECT_TRUE(connection.Connected());
+    EXPECT_EQ(connects, 1);
+    EXPECT_EQ(query.FieldByName(u"one"_s).AsInteger(), 1);
+}
+
+TEST(Connection, WithoutDriverItCannotConnectAndFiresNothing)
+{
+    TScratchDatabase db;
+    for (const QString &driver : {QString(), u"DriverID=SQLite"_s}) {
+        TSqlConnection connection;
+        PointAt(connection, db);
+        connection.Params().removeIf([](const QString &line) { return line.startsWith(u"DriverID="_s); });
+        if (!driver.isEmpty())
+            connection.Params() << driver;
+        TEventLog log;
+        log.Watch(connection);
+        try {
+            connection.Open();
+            FAIL() << "connected without a driver";
+        } catch (const EMySQLNativeException &) {
+            FAIL() << "a server error instead of the missing driver";
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains(u"DriverID"_s)) << e.what();
+        }
+        EXPECT_FALSE(connection.Connected());
+        EXPECT_TRUE(log.Lines.isEmpty());
+    }
+    // The value matches without regard to case.
+    TSqlConnection connection;
+    PointAt(connection, db);
+    SetParam(connection, u"DriverID"_s, u"mysql"_s);
+    EXPECT_NO_THROW(connection.Open());
+}
+
+TEST(Connection, UnusableClientLibraryNamesThePathAndFiresNothing)
+{
+    TScratchDatabase db;
+    QTemporaryDir dir;
+    const QString notALibrary = dir.filePath(u"libmariadb.so.3"_s);
+    QFile file(notALibrary);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is no library");
+    file.close();
+    // A real shared library that is not the client library.
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void *>(&qVersion), &info), 0);
+    const QString otherLibrary = QFile::decodeName(info.dli_fname);
+
+    for (const QString &path : {dir.filePath(u"missing/libmariadb.so.3"_s), notALibrary, otherLibrary}) {
+        TSqlConnection connection;
+        PointAt(connection, db);
+        connection.VendorLib = path;
+        TEventLog log;
+        log.Watch(connection);
+        try {
+            connection.Open();
+            FAIL() << "opened with " << path.toStdString();
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains(u'"' + path + u'"')) << e.what();
+        }
+        EXPECT_TRUE(log.Lines.isEmpty()) << log.Lines.join(u'\n').toStdString();
+        EXPECT_FALSE(connection.Connected());
+    }
+}
+
+TEST(Connection, BeforeConnectMayChooseTheLibrary)
+{
+    TScratchDatabase db;
+    TSqlConnection connection;
+    PointAt(connection, db);
+    connection.VendorLib = u"/nonexistent/libmariadb.so.3"_s;
+    connection.BeforeConnect = [&] { connection.VendorLib = SystemClientLibrary(); };
+    connection.Open();
+    EXPECT_TRUE(connection.Connected());
+}
+
+TEST(Connection, RefusedLoginFiresOnceNoRepairNoPassword)
+{
+    TScratchDatabase db;
+    const QString password = u"Wrong-Secret-81723"_s;
+    TSqlConnection connection;
+    PointAt(connection, db);
+    SetParam(connection, u"Password"_s, password);
+    TEventLog log;
+    log.Watch(connection);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        try {
+            connection.Open();
+            FAIL() << "logged in with a wrong password";
+        } catch (const EMySQLNativeException &e) {
+            EXPECT_EQ(e.ErrorCode(), 1045u);
+            EXPECT_FALSE(e.Message().contains(password));
+        }
+        EXPECT_EQ(log.Count(u"conn: "_s), attempt);
+    }
+    EXPECT_EQ(log.Count(u"lost"_s), 0);
+    EXPECT_FALSE(log.Lines.join(u'\n').contains(password));
+    EXPECT_EQ(log.BusyDepth, 0);
+}
+
+TEST(Connection, UnreachablePortFiresFourErrorsThenLost)
+{
+    TScratchDatabase db;
+    TSqlConnection connection;
+    PointAt(connection, db);
+    SetParam(connection, u"Port"_s, QString::number(ClosedPort()));
+    int beforeConnects = 0;
+    connection.BeforeConnect = [&] { ++beforeConnects; };
+    TEventLog log;
+    log.Watch(connection);
+    try {
+        connection.Open();
+        FAIL() << "connected to a closed port";
+    } catch (const EMySQLNativeException &e) {
+        EXPECT_EQ(e.ErrorCode(), 2003u);
+        EXPECT_EQ(log.Lines.value(3), u"conn: "_s + e.Message());
+    }
+    ASSERT_EQ(log.Lines.size(), 5) << log.Lines.join(u'\n').toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(log.Lines[i].startsWith(u"conn: "_s)) << log.Lines[i].toStdString();
+    EXPECT_EQ(log.Lines[4], u"lost"_s);
+    EXPECT_EQ(beforeConnects, 4);
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_EQ(log.BusyDepth, 0);
+}
+
+TEST(Connection, MissingSocketOrUnknownHostIsNotRepaired)
+{
+    TScratchDatabase db;
+    for (const QString &server : {u"localhost"_s, u"no-such-host.invalid"_s}) {
+        TSqlConnection connection;
+        PointAt(connection, db);
+        SetParam(connection, u"Server"_s, server);
+        // "localhost" goes through the socket; point it where none exists.
+        connection.Params() << u"LoginTimeout=2"_s;
+        TEventLog log;
+        log.Watch(connection);
+        QTemporaryDir dir;
+        qputenv("MYSQL_UNIX_PORT", QFile::encodeName(dir.filePath(u"none.sock"_s)));
+        EXPECT_THROW(connection.Open(), EMySQLNativeException);
+        qunsetenv("MYSQL_UNIX_PORT");
+        EXPECT_EQ(log.Lines.size(), 1) << server.toStdString() << ": " << log.Lines.join(u'\n').toStdString();
+    }
+}
+
+TEST(Connection, UnknownCharacterSetOfTheServerIsAClearError)
+{
+    TScratchDatabase db;
+    TSqlConnection connection;
+    PointAt(connection, db, u"swe7"_s);   // the server knows it; we do not
+    TEventLog log;
+    log.Watch(connection);
+    try {
+        connection.Open();
+        FAIL() << "opened with a set we cannot convert";
+    } catch (const EMySQLNativeException &e) {
+        FAIL() << e.what();
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(u"swe7"_s)) << e.what();
+    }
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_TRUE(log.Lines.isEmpty());
+}
+
+TEST(Connection, OptionsReachTheServer)
+{
+    TScratchDatabase db;
+    TSqlConnection connection;
+    PointAt(connection, db);
+    connection.Params() << u"ReadTimeout=1000"_s << u"WriteTimeout=50"_s;
+    connection.Open();
+    TSqlQuery query(connection, u"Q"_s);
+    query.SetSQL({u"SELECT DATABASE() AS db, s.VARIABLE_VALUE AS compressed"_s,
+                  u"FROM information_schema.SESSION_STATUS s WHERE s.VARIABLE_NAME = 'COMPRESSION'"_s});
+    query.Open();
+    EXPECT_EQ(query.FieldByName(u"db"_s).AsString(), db.Name());
+    EXPECT_EQ(query.FieldByName(u"compressed"_s).AsString(), u"ON"_s);   // on when absent
+    connection.Close();
+
+    SetParam(connection, u"Compress"_s, u"False"_s);
+    query.Open();
+    EXPECT_EQ(query.FieldByName(u"compressed"_s).AsString(), u"OFF"_s);
+    connection.Close();
+
+    SetParam(connection, u"Port"_s, u"x12"_s);
+    EXPECT_THROW(connection.Open(), EDatabaseError);
+}
+
+TEST(Connection, EnforcedEncryptionIsRequested)
+{
+    // The test server offers no encryption, so a connection that demands it must fail.
+    TScratchDatabase db;
+    TSqlConnection connection;
+    PointAt(connection, db);
+    connection.Params() << u"UseSSL=True"_s;
+    EXPECT_THROW(connection.Open(), EMySQLNativeException);
+}
+
+} // namespace

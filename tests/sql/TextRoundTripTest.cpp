@@ -1,0 +1,91 @@
+// Texts travel through parameters and fields exactly, in the connection's character set.
+#include "tests/sql/SqlTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TTextCase {
+    const char *Set;
+    QString Text;
+};
+
+class TextRoundTrip : public testing::TestWithParam<TTextCase> {};
+
+TEST_P(TextRoundTrip, StoredAndReadBackExactly)
+{
+    const TTextCase &c = GetParam();
+    TScratchDatabase db;
+    db.Admin().Exec(u"CREATE TABLE texts (id INT PRIMARY KEY, body LONGTEXT) CHARACTER SET utf8mb4"_s);
+    TSqlConnection connection;
+    PointAt(connection, db, QString::fromLatin1(c.Set));
+
+    TSqlQuery insert(connection, u"Ins"_s);
+    insert.SetSQL({u"INSERT INTO texts (id, body) VALUES (:id, :body)"_s});
+    insert.ParamByName(u"id"_s).SetAsInteger(1);
+    insert.ParamByName(u"body"_s).SetAsString(c.Text);
+    insert.ExecSQL();
+    EXPECT_EQ(insert.RowsAffected(), 1u);
+
+    // What the server holds, seen through a connection of its own in UTF-8.
+    EXPECT_EQ(db.Admin().Scalar(u"SELECT body FROM texts WHERE id = 1"_s), c.Text.toUtf8());
+
+    TSqlQuery select(connection, u"Sel"_s);
+    select.SetSQL({u"SELECT body FROM texts WHERE body = :body"_s});
+    select.ParamByName(u"body"_s).SetAsString(c.Text);
+    select.Open();
+    ASSERT_EQ(select.RecordCount(), 1);
+    EXPECT_EQ(select.FieldByName(u"body"_s).AsString(), c.Text);
+}
+
+QString LongText()
+{
+    QString text;
+    while (text.size() < 100 * 1024)
+        text += u"line ' \" \\ ; -- # /* :x */ ЖЁж\r\n"_s;
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextRoundTrip, testing::Values(
+    TTextCase{"utf8mb4", u"O'Brien said \"hi\"; DROP TABLE texts; -- done"_s},
+    TTextCase{"utf8mb4", u"back\\slash \\' \\\\ \\n and a NUL-free \x1A control"_s},
+    TTextCase{"utf8mb4", u":body ::x `tick` # hash /* c */"_s},
+    TTextCase{"utf8mb4", u"emoji 😀 and 中文"_s},
+    TTextCase{"utf8mb4", LongText()},
+    TTextCase{"cp1251", u"Привет, мир! Ёё №5 «кавычки» — 'и' \\ ;"_s},
+    TTextCase{"cp1251", LongText()},
+    TTextCase{"latin1", u"café € ÿ"_s},
+    TTextCase{"utf8mb4", QString()}));
+
+TEST(TextLimits, CharacterOutsideTheSetIsStoredAsQuestionMark)
+{
+    TScratchDatabase db;
+    db.Admin().Exec(u"CREATE TABLE texts (body TEXT) CHARACTER SET utf8mb4"_s);
+    TSqlConnection connection;
+    PointAt(connection, db, u"cp1251"_s);
+    TSqlQuery insert(connection, u"Ins"_s);
+    insert.SetSQL({u"INSERT INTO texts VALUES (:body)"_s});
+    insert.ParamByName(u"body"_s).SetAsString(u"ж😀"_s);
+    insert.ExecSQL();
+    EXPECT_EQ(db.Admin().Scalar(u"SELECT body FROM texts"_s), QByteArray("\xD0\xB6?"));
+}
+
+TEST(TextLimits, IntegersAreLiterals)
+{
+    TScratchDatabase db;
+    TSqlConnection connection;
+    PointAt(connection, db);
+    TSqlQuery query(connection, u"Q"_s);
+    query.SetSQL({u"SELECT :a - :b AS d, :big AS big"_s});
+    query.ParamByName(u"a"_s).SetAsInteger(5);
+    query.ParamByName(u"b"_s).SetAsInteger(-7);
+    query.ParamByName(u"big"_s).SetAsInteger(std::numeric_limits<qint64>::min());
+    query.Open();
+    EXPECT_EQ(query.FieldByName(u"d"_s).AsInteger(), 12);
+    EXPECT_EQ(query.FieldByName(u"big"_s).AsLargeInt(), std::numeric_limits<qint64>::min());
+    EXPECT_THROW(query.FieldByName(u"big"_s).AsInteger(), EDatabaseError);
+}
+
+} // namespace
