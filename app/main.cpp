@@ -1,1 +1,29 @@
-int main() { return 0; }
+// The program entry: the application object, the main window with its start-up, the message
+// loop, and the end in reverse order of creation (data module first, then the window).
+#include "console/UnitFormMain.h"
+#include "platform/Guard.h"
+#include "shell/ErrorBox.h"
+
+#include <QApplication>
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    // The window hides instead of closing; only the tray's exit ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    InstallMessageBoxPresenter();
+
+    auto window = std::make_unique<TFormMain>();
+    FormMain = window.get();
+    // A failed start-up has shown its box; the window opens all the same, on the page where
+    // start-up stopped.
+    Guarded([] { FormMain->FormCreate(); })();
+    FormMain->show();
+
+    const int exitCode = QApplication::exec();
+
+    ReleaseDM();
+    window.reset();
+    return exitCode;
+}

@@ -3,6 +3,7 @@
 // the fixed statements and their data sources, and reports every database error to the log.
 #include "data/sql/SqlConnection.h"
 #include "data/sql/SqlQuery.h"
+#include "platform/Version.h"
 
 #include <QString>
 #include <functional>
@@ -16,6 +17,10 @@ struct TAppVersion {
 extern const QString ClientLibraryFileName;   // "libmariadb.so.3" on Linux
 // File name of the connection-parameter file beside the executable.
 extern const QString ConnectionFileName;      // "ZeltaroDB.ini"
+
+// "a.b.c.d" and the same digits read as one decimal number; a number that does not fit a
+// 32-bit signed integer gives 0 (nothing in the console reads it, so no wrapped value).
+TAppVersion AppVersionOf(const TFileVersion &version);
 
 class TDM {
 public:
@@ -56,6 +61,8 @@ public:
 private:
     void Log(const QString &message) const;
     void BeforeConnect();
+    void AfterConnect(TSqlConnection &connection);
+    void WireQueryError(TSqlQuery &query, const QString &prefix);
     QString FExePath;
     TLogCallback FLog;
 };

@@ -3,6 +3,7 @@
 // view's current row and the query's current row linked both ways, and a per-cell draw hook.
 #include <QColor>
 #include <QList>
+#include <QMetaObject>
 #include <QRect>
 #include <QString>
 #include <QTableView>
@@ -44,6 +45,9 @@ public:
     // normal colours).
     std::function<void(TDBGridDrawContext &)> OnDrawColumnCell;
 
+    // Typing letters does not jump between rows: a row moves only by the keys that move it.
+    void keyboardSearch(const QString &) override {}
+
 signals:
     void CellClicked();             // a click on a data cell, after the current row moved
     void KeyReleased(int key);      // any key released while the grid has focus
@@ -52,9 +56,22 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void FitRowsToFont();
+    void BindQuery();
+    void ApplyColumnWidths();
+    void Refetch();
+    void ShowQueryRow();
+    void OnViewRowChanged(const QModelIndex &current);
+
     TDataSource *FDataSource = nullptr;
     QList<TDBGridColumn> FColumns;
     TDBGridModel *FModel = nullptr;
+    QList<QMetaObject::Connection> FSourceLinks;
+    QList<QMetaObject::Connection> FQueryLinks;
+    bool FFollowingQuery = false;   // the view is being moved to the query's row
+    bool FMovingQuery = false;      // the query is being moved to the view's row
 };

@@ -50,10 +50,12 @@ private:
     void StepAnimation();
     QSystemTrayIcon *FTray = nullptr;
     QTimer *FTimer = nullptr;
+    QTimer *FBalloonTimer = nullptr;    // the balloon's requested time-out
     QList<QIcon> FIcons;
     int FIconIndex = 0;
     bool FAnimate = false;
     bool FBalloonOnDisplay = false;
     QString FLastBalloonTitle;
     QString FLastBalloonHint;
+    bool FPressReportedAsBalloonClick = false;
 };

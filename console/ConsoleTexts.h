@@ -1,0 +1,24 @@
+#pragma once
+// The console's own words and file names, each written once.
+#include <QString>
+
+namespace ConsoleTexts {
+
+// Name of the autostart entry and of the per-user folder.
+inline const QString AutostartName = QStringLiteral("Zeltaro");
+inline const QString SettingsFileName = QStringLiteral("Zeltaro.ini");
+inline const QString LogFileName = QStringLiteral("Zeltaro.log");
+// Folder beside the executable where the sound dialog opens.
+inline const QString SoundFolder = QStringLiteral("Sound/");
+inline const QString SoundDefaultSuffix = QStringLiteral("Wav");
+
+inline const QString LogStart = QStringLiteral("Запуск");
+inline const QString LogEnd = QStringLiteral("Завершение");
+
+inline const QString DefaultAdminName = QStringLiteral("Администратор");
+inline const QString DefaultAdminNumber = QStringLiteral("01");
+
+// Shown beside a number that names no read-flag column, and raised by Save for it.
+inline const QString InvalidAdminNumber = QStringLiteral("Номер администратора должен быть 01, 02 или 03");
+
+} // namespace ConsoleTexts

@@ -1,0 +1,46 @@
+// The administrator's settings: read once at start-up, written only by Save; the sound choice.
+#include "console/AdminNumber.h"
+#include "console/ConsoleTexts.h"
+#include "console/UnitFormMain.h"
+#include "platform/Exception.h"
+#include "platform/TextFile.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+
+void TFormMain::ReadSettings()
+{
+    const QString fileName = HomePath + ConsoleTexts::SettingsFileName;
+    if (!QFileInfo(fileName).isFile()) {
+        EditName->setText(ConsoleTexts::DefaultAdminName);
+        EditNumber->setText(ConsoleTexts::DefaultAdminNumber);
+        return;
+    }
+    // Missing lines read as empty, like reading past the end of a short file.
+    const QStringList lines = ReadTextFileLines(fileName);
+    EditName->setText(lines.value(0));
+    const QString number = lines.value(1);
+    EditNumber->setText(number.isEmpty() ? ConsoleTexts::DefaultAdminNumber : number);
+    PathSound = lines.value(2);
+    ShowPathSound();
+}
+
+void TFormMain::ButtonSaveClick()
+{
+    // A number that names no read-flag column would make every later refresh fail; it is not
+    // stored.
+    if (!ReadFlagColumn(EditNumber->text()))
+        throw Exception(ConsoleTexts::InvalidAdminNumber);
+    WriteTextFileLines(HomePath + ConsoleTexts::SettingsFileName,
+                       {EditName->text(), EditNumber->text(), PathSound});
+}
+
+void TFormMain::ButtonPathSoundClick()
+{
+    OpenDialog->setDirectory(ExePath + ConsoleTexts::SoundFolder);
+    const std::optional<QString> chosen = ExecuteOpenDialog(*OpenDialog);
+    if (!chosen)
+        return;
+    PathSound = *chosen;
+    ShowPathSound();
+}

@@ -1,0 +1,242 @@
+#include "data/UnitDM.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <exception>
+
+const QString ClientLibraryFileName = QStringLiteral("libmariadb.so.3");
+const QString ConnectionFileName = QStringLiteral("ZeltaroDB.ini");
+
+namespace {
+
+// The connection's own list, used whenever the parameter file cannot be loaded.
+const QStringList BuiltInParams = {
+    QStringLiteral("CharacterSet=cp1251"),
+    QStringLiteral("ReadTimeout=1000"),
+    QStringLiteral("DriverID=MySQL"),
+};
+
+const QString ConnectionErrorPrefix = QStringLiteral("FDConnectionError: ");
+const QString ConnectionLostText = QStringLiteral("ConnectionLost!");
+const QString UserListErrorPrefix = QStringLiteral("FDQueryUserListError: ");
+const QString NotifyErrorPrefix = QStringLiteral("FDQueryNotifyError: ");
+const QString MessageListErrorPrefix = QStringLiteral("FDQueryMessageListError: ");
+const QString SendErrorPrefix = QStringLiteral("FDQuerySendError: ");
+const QString NotifyPostErrorPrefix = QStringLiteral("FDQueryNotifyPostError: ");
+const QString MarkAsReadErrorPrefix = QStringLiteral("FDQueryMarkAsReadError: ");
+
+// The statements are kept line by line, trailing blanks included: other parts of the console
+// add and remove lines (the recipients clause), so the lines themselves are the contract.
+const QStringList UserListSQL = {
+    QStringLiteral("SELECT"),
+    QStringLiteral("*"),
+    QStringLiteral("FROM"),
+    QStringLiteral("zeltaro_users"),
+    QStringLiteral("ORDER BY"),
+    QStringLiteral("date_last_write DESC,"),
+    QStringLiteral("login ASC"),
+};
+
+const QStringList NotifySQL = {
+    QStringLiteral("SELECT"),
+    QStringLiteral("zeltaro_message.date,"),
+    QStringLiteral("zeltaro_message.text,"),
+    QStringLiteral("zeltaro_message.masss_message"),
+    QStringLiteral("FROM"),
+    QStringLiteral("zeltaro_message"),
+    QStringLiteral("WHERE"),
+    QStringLiteral("zeltaro_message.masss_message = 1"),
+    QStringLiteral("GROUP BY"),
+    QStringLiteral("zeltaro_message.text"),
+    QStringLiteral("ORDER BY"),
+    QStringLiteral("zeltaro_message.date DESC"),
+};
+
+const QStringList MessageListSQL = {
+    QStringLiteral("SELECT"),
+    QStringLiteral("zeltaro_message.date,"),
+    QStringLiteral("zeltaro_message.direction,"),
+    QStringLiteral("zeltaro_message.author,"),
+    QStringLiteral("zeltaro_message.text,"),
+    QStringLiteral("zeltaro_message.service_text"),
+    QStringLiteral("FROM"),
+    QStringLiteral("zeltaro_message"),
+    QStringLiteral("WHERE"),
+    QStringLiteral("zeltaro_message.account_id = :account_id AND"),
+    QStringLiteral("masss_message = 0"),
+    QStringLiteral("ORDER BY"),
+    QStringLiteral("zeltaro_message.date ASC"),
+};
+
+const QStringList SendSQL = {
+    QStringLiteral("INSERT INTO zeltaro_message "),
+    QStringLiteral("(`account_id`,`date`,`read`,`direction`,`author`,`text`) "),
+    QStringLiteral("VALUES (:account,NOW(),0,1,:author,:Text)"),
+};
+
+const QStringList NotifyPostSQL = {
+    QStringLiteral("INSERT INTO zeltaro_message "),
+    QStringLiteral("(account_id,date,`read`,direction,author,masss_message,text)"),
+    QStringLiteral("SELECT "),
+    QStringLiteral("account_id, "),
+    QStringLiteral("Now() as date_message, "),
+    QStringLiteral("0 as `read`, "),
+    QStringLiteral("1 as direction, "),
+    QStringLiteral(":author as author, "),
+    QStringLiteral("1 as masss_message, "),
+    QStringLiteral(":Text as text "),
+    QStringLiteral("FROM zeltaro_users"),
+};
+
+// The announcement list selects columns it does not group by; MySQL 5.7 and 8 refuse that
+// under ONLY_FULL_GROUP_BY, which they switch on by default. Only this session is changed.
+const QString RelaxGroupBySQL = QStringLiteral(
+    "SET SESSION sql_mode = REPLACE(REPLACE(REPLACE(@@SESSION.sql_mode,"
+    "'ONLY_FULL_GROUP_BY,',''),',ONLY_FULL_GROUP_BY',''),'ONLY_FULL_GROUP_BY','')");
+
+bool HasGuiApplication()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+TAppVersion AppVersionOf(const TFileVersion &version)
+{
+    TAppVersion result;
+    result.StringVersion = QStringLiteral("%1.%2.%3.%4")
+                               .arg(version.Major)
+                               .arg(version.Minor)
+                               .arg(version.Release)
+                               .arg(version.Build);
+    // toInt gives 0 for a number beyond qint32, which is the documented result for it.
+    result.IntegerVersion = QString(result.StringVersion).remove(QLatin1Char('.')).toInt();
+    return result;
+}
+
+TDM::TDM(const QString &exePath, TLogCallback log)
+    : FDQueryUserList(FDConnection, QStringLiteral("FDQueryUserList")),
+      FDQueryNotify(FDConnection, QStringLiteral("FDQueryNotify")),
+      FDQueryMessageList(FDConnection, QStringLiteral("FDQueryMessageList")),
+      FDQuerySend(FDConnection, QStringLiteral("FDQuerySend")),
+      FDQueryNotifyPost(FDConnection, QStringLiteral("FDQueryNotifyPost")),
+      FDQueryMarkAsRead(FDConnection, QStringLiteral("FDQueryMarkAsRead")),
+      DSUserList(&FDQueryUserList),
+      DSNotify(&FDQueryNotify),
+      FExePath(exePath),
+      FLog(std::move(log))
+{
+    FDConnection.Params() = BuiltInParams;
+    FDConnection.BeforeConnect = [this] { BeforeConnect(); };
+    FDConnection.AfterConnect = [this](TSqlConnection &connection) { AfterConnect(connection); };
+    FDConnection.OnError = [this](const EDatabaseError &error) { Log(ConnectionErrorPrefix + error.Message()); };
+    FDConnection.OnLost = [this] { Log(ConnectionLostText); };
+    FDConnection.OnBusyBegin = [] {
+        if (HasGuiApplication())
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    };
+    FDConnection.OnBusyEnd = [] {
+        if (HasGuiApplication())
+            QGuiApplication::restoreOverrideCursor();
+    };
+
+    FDQueryUserList.SetSQL(UserListSQL);
+    FDQueryUserList.DefineField(QStringLiteral("account_id"), TFieldType::Integer, 0, true);
+    FDQueryUserList.DefineField(QStringLiteral("login"), TFieldType::String, 50);
+    FDQueryUserList.DefineField(QStringLiteral("date_last_write"), TFieldType::DateTime);
+    FDQueryUserList.DefineField(QStringLiteral("date_last_read"), TFieldType::DateTime);
+    FDQueryUserList.DefineField(QStringLiteral("admin01_read"), TFieldType::Integer);
+    FDQueryUserList.DefineField(QStringLiteral("admin02_read"), TFieldType::Integer);
+    FDQueryUserList.DefineField(QStringLiteral("admin03_read"), TFieldType::Integer);
+
+    FDQueryNotify.SetSQL(NotifySQL);
+    FDQueryNotify.DefineField(QStringLiteral("date"), TFieldType::DateTime);
+    FDQueryNotify.DefineField(QStringLiteral("text"), TFieldType::Memo);
+    FDQueryNotify.DefineField(QStringLiteral("masss_message"), TFieldType::Integer);
+
+    FDQueryMessageList.SetSQL(MessageListSQL);
+    FDQueryMessageList.DefineField(QStringLiteral("date"), TFieldType::DateTime);
+    FDQueryMessageList.DefineField(QStringLiteral("direction"), TFieldType::Integer);
+    FDQueryMessageList.DefineField(QStringLiteral("author"), TFieldType::Memo);
+    FDQueryMessageList.DefineField(QStringLiteral("text"), TFieldType::Memo);
+    FDQueryMessageList.DefineField(QStringLiteral("service_text"), TFieldType::Memo);
+
+    FDQuerySend.SetSQL(SendSQL);
+    FDQueryNotifyPost.SetSQL(NotifyPostSQL);
+    // FDQueryMarkAsRead has no stored text: read marking writes it before each run.
+
+    WireQueryError(FDQueryUserList, UserListErrorPrefix);
+    WireQueryError(FDQueryNotify, NotifyErrorPrefix);
+    WireQueryError(FDQueryMessageList, MessageListErrorPrefix);
+    WireQueryError(FDQuerySend, SendErrorPrefix);
+    WireQueryError(FDQueryNotifyPost, NotifyPostErrorPrefix);
+    WireQueryError(FDQueryMarkAsRead, MarkAsReadErrorPrefix);
+}
+
+TDM::~TDM()
+{
+    // The components outlive this body and the log callback (member order), but their
+    // handlers point back here: closing the connection must not reach a half-destroyed module.
+    for (TSqlQuery *query : {&FDQueryUserList, &FDQueryNotify, &FDQueryMessageList, &FDQuerySend,
+                             &FDQueryNotifyPost, &FDQueryMarkAsRead})
+        query->OnError = nullptr;
+    FDConnection.BeforeConnect = nullptr;
+    FDConnection.AfterConnect = nullptr;
+    FDConnection.OnError = nullptr;
+    FDConnection.OnLost = nullptr;
+}
+
+void TDM::WireQueryError(TSqlQuery &query, const QString &prefix)
+{
+    query.OnError = [this, prefix](const EDatabaseError &error) { Log(prefix + error.Message()); };
+}
+
+void TDM::Log(const QString &message) const
+{
+    if (FLog)
+        FLog(message);
+}
+
+void TDM::BeforeConnect()
+{
+    FDConnection.VendorLib = VendorLib;
+}
+
+void TDM::AfterConnect(TSqlConnection &connection)
+{
+    connection.ExecDirect(RelaxGroupBySQL);
+}
+
+void TDM::DataModuleCreate()
+{
+    QString folder = FExePath;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    VendorLib = folder + ClientLibraryFileName;
+    FFileNameDBINI = FExePath + ConnectionFileName;
+    FDConnection.LoadParamsFromFile(FFileNameDBINI);
+}
+
+bool TDM::ConnectDB()
+{
+    std::exception_ptr openError;
+    try {
+        FDConnection.Open();
+    } catch (...) {
+        openError = std::current_exception();
+    }
+    // Runs whether the connection opened or not: opening a list opens the connection, so a
+    // failed first attempt gets a second one here. Its own error, if any, is the one raised.
+    FDQueryUserList.Open();
+    FDQueryUserList.First();
+    FDQueryNotify.Open();
+    if (openError)
+        std::rethrow_exception(openError);
+    return true;
+}
+
+TAppVersion TDM::GetVersion()
+{
+    return AppVersionOf(ExecutableVersion());
+}

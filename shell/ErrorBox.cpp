@@ -1,0 +1,15 @@
+#include "shell/ErrorBox.h"
+
+#include "platform/Guard.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+void InstallMessageBoxPresenter()
+{
+    SetErrorPresenter([](const QString &caption, const QString &text) {
+        // Parented to the active window so it stays in front of it; with the window hidden in
+        // the tray there is none, and the box stands on its own.
+        QMessageBox::critical(QApplication::activeWindow(), caption, text, QMessageBox::Ok);
+    });
+}

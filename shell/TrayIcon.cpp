@@ -1,0 +1,169 @@
+#include "shell/TrayIcon.h"
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#ifdef ZELTARO_HAVE_DBUS
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#endif
+
+namespace {
+
+constexpr int DefaultAnimateInterval = 300;
+constexpr int BalloonTimeoutMs = 10000;
+// A tooltip holds at most this many UTF-16 units, as the notification area keeps it.
+constexpr qsizetype HintLimit = 127;
+
+// Qt puts the icon on a StatusNotifier (D-Bus) tray when a host is registered, else on an
+// XEmbed tray; the same test here tells which one we are on. A notification sent to a
+// StatusNotifier host cannot be withdrawn, so there an empty balloon must not be sent at all.
+bool IsStatusNotifierTray()
+{
+#ifdef ZELTARO_HAVE_DBUS
+    static const bool statusNotifier = [] {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected() || bus.interface() == nullptr)
+            return false;
+        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+        if (!bus.interface()->isServiceRegistered(watcher))
+            return false;
+        QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher, bus);
+        return host.isValid() && host.property("IsStatusNotifierHostRegistered").toBool();
+    }();
+    return statusNotifier;
+#else
+    return false;
+#endif
+}
+
+} // namespace
+
+TTrayIcon::TTrayIcon(QObject *parent)
+    : QObject(parent)
+    , FTray(new QSystemTrayIcon(this))
+    , FTimer(new QTimer(this))
+    , FBalloonTimer(new QTimer(this))
+{
+    FTimer->setObjectName(QStringLiteral("AnimationTimer"));
+    FTimer->setInterval(DefaultAnimateInterval);
+    connect(FTimer, &QTimer::timeout, this, &TTrayIcon::StepAnimation);
+    // How long a balloon really stays is the system's decision; after the time we asked for we
+    // no longer count it as on display.
+    FBalloonTimer->setObjectName(QStringLiteral("BalloonTimer"));
+    FBalloonTimer->setSingleShot(true);
+    FBalloonTimer->setInterval(BalloonTimeoutMs);
+    connect(FBalloonTimer, &QTimer::timeout, this, [this] { FBalloonOnDisplay = false; });
+
+    connect(FTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // A double click arrives as a press (Trigger) and then DoubleClick instead of a second
+        // press: dropping DoubleClick counts it as one click.
+        if (reason == QSystemTrayIcon::Trigger)
+            SimulateClick();
+    });
+    connect(FTray, &QSystemTrayIcon::messageClicked, this, &TTrayIcon::SimulateBalloonClick);
+}
+
+TTrayIcon::~TTrayIcon()
+{
+    // The icon must leave the tray with us, not linger until the process ends.
+    FTray->hide();
+}
+
+void TTrayIcon::SetIcons(const QList<QIcon> &icons)
+{
+    FIcons = icons;
+    FIconIndex = 0;
+    FTray->setIcon(FIcons.isEmpty() ? QIcon() : FIcons.first());
+}
+
+void TTrayIcon::SetHint(const QString &hint)
+{
+    QString cut = hint.left(HintLimit);
+    // Never leave half of a surrogate pair at the end.
+    if (cut.size() == HintLimit && cut.back().isHighSurrogate())
+        cut.chop(1);
+    FTray->setToolTip(cut);
+}
+
+QString TTrayIcon::Hint() const
+{
+    return FTray->toolTip();
+}
+
+void TTrayIcon::SetPopupMenu(QMenu *menu)
+{
+    FTray->setContextMenu(menu);
+}
+
+void TTrayIcon::SetVisible(bool visible)
+{
+    FTray->setVisible(visible);
+}
+
+bool TTrayIcon::Visible() const
+{
+    return FTray->isVisible();
+}
+
+void TTrayIcon::SetAnimate(bool animate)
+{
+    FAnimate = animate;
+    if (animate)
+        FTimer->start();
+    else
+        FTimer->stop();
+}
+
+void TTrayIcon::SetAnimateInterval(int ms)
+{
+    FTimer->setInterval(ms);
+}
+
+void TTrayIcon::StepAnimation()
+{
+    if (FIcons.isEmpty())
+        return;
+    FIconIndex = (FIconIndex + 1) % FIcons.size();
+    FTray->setIcon(FIcons.at(FIconIndex));
+}
+
+void TTrayIcon::ShowBalloonHint()
+{
+    FLastBalloonTitle = BalloonTitle;
+    FLastBalloonHint = BalloonHint;
+    if (!BalloonHint.isEmpty()) {
+        FTray->showMessage(BalloonTitle, BalloonHint, QSystemTrayIcon::NoIcon, BalloonTimeoutMs);
+        FBalloonOnDisplay = true;
+        FBalloonTimer->start();
+        return;
+    }
+    // On an XEmbed tray Qt's own balloon goes away when asked to show nothing.
+    if (!IsStatusNotifierTray())
+        FTray->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, BalloonTimeoutMs);
+    FBalloonOnDisplay = false;
+    FBalloonTimer->stop();
+}
+
+void TTrayIcon::SimulateClick()
+{
+    if (FPressReportedAsBalloonClick) {
+        FPressReportedAsBalloonClick = false;
+        return;
+    }
+    emit Click();
+}
+
+void TTrayIcon::SimulateBalloonClick()
+{
+    FBalloonOnDisplay = false;
+    FBalloonTimer->stop();
+    // On an XEmbed tray a press on the icon while a balloon is shown reports the balloon click
+    // and then the press itself, both from the same mouse event. The press must not toggle the
+    // window a second time; any later press is an ordinary click again.
+    FPressReportedAsBalloonClick = true;
+    QTimer::singleShot(0, this, [this] { FPressReportedAsBalloonClick = false; });
+    emit BalloonClick();
+}

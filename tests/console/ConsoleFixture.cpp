@@ -1,0 +1,89 @@
+#include "tests/console/ConsoleFixture.h"
+
+#include "data/UnitDM.h"
+
+#include <QFile>
+
+ConsoleFixture::ConsoleFixture()
+{
+    if (!FExeDir.isValid())
+        throw std::runtime_error("cannot create the executable folder");
+    QFile exe(ExeFile());
+    if (!exe.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot create the stand-in executable");
+    exe.close();
+    if (!QFile::link(SystemClientLibrary(), ExeFolder() + QStringLiteral("libmariadb.so.3")))
+        throw std::runtime_error("cannot link the client library");
+    FSavedPresenter = SetErrorPresenter([this](const QString &caption, const QString &text) {
+        Boxes.push_back({caption, text});
+    });
+}
+
+ConsoleFixture::~ConsoleFixture()
+{
+    Stop();
+    SetErrorPresenter(FSavedPresenter);
+}
+
+void ConsoleFixture::WriteConnectionFile(const QStringList &lines)
+{
+    WriteLinesFile(ExeFolder() + QStringLiteral("ZeltaroDB.ini"), lines);
+}
+
+void ConsoleFixture::ConnectTo(const TScratchDatabase &db)
+{
+    WriteConnectionFile(db.ConnectionParams());
+}
+
+TFormMain &ConsoleFixture::Start(int reconnectDelayMs)
+{
+    Stop();
+    Window = std::make_unique<TFormMain>(ExeFile());
+    FormMain = Window.get();
+    Window->OnDataModuleCreated = [reconnectDelayMs](TDM &dm) {
+        dm.FDConnection.ReconnectDelayMs = reconnectDelayMs;
+    };
+    Guarded([] { FormMain->FormCreate(); })();
+    Window->show();
+    return *Window;
+}
+
+void ConsoleFixture::Stop()
+{
+    if (!Window)
+        return;
+    ReleaseDM();
+    Window.reset();
+    FormMain = nullptr;
+}
+
+QByteArray ConsoleFixture::LogBytes() const
+{
+    QFile file(LogFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QStringList ConsoleFixture::LogLines() const
+{
+    QStringList lines = QString::fromUtf8(LogBytes()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void InsertSmallFixture(TAdminConnection &admin)
+{
+    admin.Exec(QStringLiteral(
+        "INSERT INTO zeltaro_users (account_id, login, date_last_write, date_last_read, admin01_read)"
+        " VALUES (101, 'ivanov', '2024-03-01 10:00:00', '2024-03-01 09:00:00', 0),"
+        "        (102, 'Смирнова', '2024-03-02 11:30:00', NULL, 1),"
+        "        (103, 'petrov', '2024-02-28 08:15:00', NULL, 1);"
+        "INSERT INTO zeltaro_message (account_id, `date`, direction, author, `text`, masss_message)"
+        " SELECT account_id, '2024-03-03 12:00:00', 1, 'Объявление', 'Плановые работы в ночь на субботу', 1"
+        " FROM zeltaro_users;"
+        "INSERT INTO zeltaro_message (account_id, `date`, direction, author, `text`, masss_message)"
+        " SELECT account_id, '2024-03-05 09:00:00', 1, 'Объявление', 'Новый тариф с 1 апреля', 1"
+        " FROM zeltaro_users;"));
+}

@@ -1,0 +1,56 @@
+// Pictures of the window on its three pages with the demo data, and enlarged. Written only
+// when ZELTARO_PICTURES_DIR names a folder:
+//   ZELTARO_PICTURES_DIR=/tmp/pictures ctest -R ConsolePictures
+#include "tests/console/ConsoleFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QTest>
+
+class PicturesTest : public ConsoleFixture {};
+
+TEST_F(PicturesTest, WindowOnEachPage)
+{
+    const QString folder = qEnvironmentVariable("ZELTARO_PICTURES_DIR");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set ZELTARO_PICTURES_DIR to write the pictures";
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    TScratchDatabase db;
+    QFile demo(QStringLiteral(ZELTARO_DEMO_DATA));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    db.Admin().Exec(QString::fromUtf8(demo.readAll()));
+    ConnectTo(db);
+    QDir().mkpath(HomeFolder());
+    WriteLinesFile(SettingsFile(), {QStringLiteral("Анна Петрова"), QStringLiteral("01"),
+                                    QStringLiteral("/usr/share/sounds/zeltaro/notify.wav")});
+
+    TFormMain &form = Start();
+    ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.MemoSend->setPlainText(QStringLiteral("Здравствуйте! Мастер будет у вас сегодня до 18:00."));
+    form.MemoNotify->setPlainText(QStringLiteral("Уважаемые абоненты! Офис не работает 8 марта."));
+
+    const auto save = [&](const QString &name) {
+        QCoreApplication::processEvents();
+        const QPixmap picture = form.grab();
+        const QString path = folder + QLatin1Char('/') + name;
+        ASSERT_TRUE(picture.save(path)) << path.toStdString();
+        const QImage image(path);
+        EXPECT_EQ(image.size(), form.size());
+    };
+
+    ASSERT_EQ(form.size(), QSize(862, 612));
+    form.PageControl->setCurrentWidget(form.TSMain);
+    save(QStringLiteral("main.png"));
+    form.PageControl->setCurrentWidget(form.TabSheet2);
+    save(QStringLiteral("announcements.png"));
+    form.PageControl->setCurrentWidget(form.TabSheet3);
+    save(QStringLiteral("settings.png"));
+
+    form.resize(1200, 800);
+    form.PageControl->setCurrentWidget(form.TSMain);
+    save(QStringLiteral("main-1200x800.png"));
+}

@@ -1,0 +1,240 @@
+// Start-up as the program runs it: folders, log, autostart, version, settings, data module,
+// connection, timers and the page it leaves on view; and the end of the program.
+#include "tests/console/ConsoleFixture.h"
+
+#include "data/UnitDM.h"
+#include "platform/Autostart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTimer>
+
+namespace {
+
+const QRegularExpression StampedStart(QStringLiteral(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3} Запуск$)"));
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A loopback port on which nothing listens: bound once to learn a free number, then released.
+int ClosedPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("no free port");
+    const int port = server.serverPort();
+    server.close();
+    return port;
+}
+
+} // namespace
+
+using StartupTest = ConsoleFixture;
+
+TEST_F(StartupTest, FirstStartCreatesFolderLogsAndRegistersWithDefaults)
+{
+    TScratchDatabase db;
+    ConnectTo(db);
+    ASSERT_FALSE(QDir(HomeFolder()).exists());
+
+    TFormMain &form = Start();
+
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    EXPECT_EQ(form.HomePath, HomeFolder());
+    EXPECT_EQ(form.ExePath, ExeFolder());
+    const QStringList log = LogLines();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(StampedStart.match(log.first()).hasMatch()) << log.first().toStdString();
+
+    const QString entry = QString::fromUtf8(ReadAll(AutostartEntryPath(QStringLiteral("Zeltaro"))));
+    EXPECT_TRUE(entry.contains(ExeFile())) << entry.toStdString();
+
+    EXPECT_EQ(form.EditName->text(), QStringLiteral("Администратор"));
+    EXPECT_EQ(form.EditNumber->text(), QStringLiteral("01"));
+    EXPECT_TRUE(form.PathSound.isEmpty());
+    EXPECT_TRUE(form.LabelPathSound->text().isEmpty());
+    EXPECT_EQ(form.LabelAppVersion->text(), TDM::GetVersion().StringVersion);
+    EXPECT_FALSE(form.LabelAppVersion->text().isEmpty());
+    EXPECT_TRUE(form.BShowNotify);
+    EXPECT_FALSE(form.NewMessage);
+    EXPECT_TRUE(form.MinimizeHandlerInstalled());
+    EXPECT_FALSE(QFile::exists(SettingsFile()));
+}
+
+TEST_F(StartupTest, ExistingAutostartEntryIsLeftAsItIs)
+{
+    TScratchDatabase db;
+    ConnectTo(db);
+    const QString entryPath = AutostartEntryPath(QStringLiteral("Zeltaro"));
+    QDir().mkpath(QFileInfo(entryPath).path());
+    const QByteArray other = "[Desktop Entry]\nType=Application\nName=Zeltaro\nExec=/opt/elsewhere/Zeltaro\n";
+    QFile file(entryPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(other);
+    file.close();
+
+    Start();
+
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(ReadAll(entryPath), other);
+}
+
+TEST_F(StartupTest, SuccessfulStartShowsListsAndRunsTheRefreshTimer)
+{
+    TScratchDatabase db;
+    InsertSmallFixture(db.Admin());
+    ConnectTo(db);
+
+    TFormMain &form = Start();
+
+    ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    ASSERT_NE(DM, nullptr);
+    EXPECT_EQ(form.PageControl->currentWidget(), form.TSMain);
+    EXPECT_TRUE(form.TimerUserList->isActive());
+    EXPECT_EQ(form.TimerUserList->interval(), 1000);
+    EXPECT_TRUE(form.TimerNotify->isActive());
+    EXPECT_EQ(form.TimerNotify->interval(), 60000);
+
+    // Newest writer first; the grid shows what the list holds.
+    QAbstractItemModel *users = form.DBGrid1->model();
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(users->rowCount(), 3);
+    EXPECT_EQ(users->index(0, 0).data().toString(), QStringLiteral("102"));
+    EXPECT_EQ(users->index(0, 1).data().toString(), QStringLiteral("Смирнова"));
+    EXPECT_EQ(users->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ЛС"));
+    EXPECT_EQ(users->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Дата последнего чтения"));
+    EXPECT_EQ(DM->FDQueryUserList.RecNo(), 1);
+    EXPECT_EQ(form.DBGrid1->horizontalHeader()->sectionSize(0), 32);
+    EXPECT_EQ(form.DBGrid1->horizontalHeader()->sectionSize(1), 50);
+    EXPECT_EQ(form.DBGrid1->horizontalHeader()->sectionSize(2), 147);
+
+    QAbstractItemModel *notes = form.DBGrid2->model();
+    ASSERT_NE(notes, nullptr);
+    ASSERT_EQ(notes->rowCount(), 2);
+    EXPECT_EQ(notes->headerData(0, Qt::Horizontal).toString(), QStringLiteral("date"));
+    EXPECT_EQ(form.DBGrid2->horizontalHeader()->sectionSize(0), 204);
+    EXPECT_EQ(form.DBGrid2->width(), 153);
+    EXPECT_EQ(form.DBMemo1->toPlainText(), QStringLiteral("Новый тариф с 1 апреля"));
+}
+
+TEST_F(StartupTest, UnreachableServerLeavesSettingsShownAndTimersOff)
+{
+    TScratchDatabase db;
+    QStringList params = db.ConnectionParams();
+    params.replaceInStrings(QRegularExpression(QStringLiteral("^Port=.*")),
+                            QStringLiteral("Port=%1").arg(ClosedPort()));
+    WriteConnectionFile(params);
+    QDir().mkpath(HomeFolder());
+    WriteLinesFile(SettingsFile(), {QStringLiteral("Петрова"), QStringLiteral("02"), QStringLiteral("/snd/ding.wav")});
+
+    TFormMain &form = Start();
+
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Caption, QStringLiteral("Consoletest"));
+    // The box shows the error of the last attempt, the one the log holds last.
+    const QStringList log = LogLines();
+    QString lastLogged;
+    for (const QString &line : log) {
+        const qsizetype at = line.indexOf(QStringLiteral("FDConnectionError: "));
+        if (at >= 0)
+            lastLogged = line.mid(at + 19);
+    }
+    ASSERT_FALSE(lastLogged.isEmpty());
+    EXPECT_TRUE(Boxes[0].Text.startsWith(lastLogged)) << Boxes[0].Text.toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("ConnectionLost!")).size() >= 1) << log.join(u'\n').toStdString();
+
+    EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheet3);
+    EXPECT_EQ(form.EditName->text(), QStringLiteral("Петрова"));
+    EXPECT_EQ(form.EditNumber->text(), QStringLiteral("02"));
+    EXPECT_EQ(form.LabelPathSound->text(), QStringLiteral("/snd/ding.wav"));
+    EXPECT_FALSE(form.LabelAppVersion->text().isEmpty());
+    EXPECT_FALSE(form.TimerUserList->isActive());
+    EXPECT_FALSE(form.TimerNotify->isActive());
+    ASSERT_NE(form.DBGrid1->model(), nullptr);
+    EXPECT_EQ(form.DBGrid1->model()->rowCount(), 0);
+}
+
+TEST_F(StartupTest, MissingConnectionFileIsShownAndStartUpGoesOn)
+{
+    // No ZeltaroDB.ini: the module keeps its built-in list, which names no server, so the
+    // connection fails after the file's box.
+    TFormMain &form = Start();
+
+    ASSERT_EQ(Boxes.size(), 2u);
+    EXPECT_TRUE(Boxes[0].Text.contains(QStringLiteral("ZeltaroDB.ini"))) << Boxes[0].Text.toStdString();
+    EXPECT_NE(Boxes[1].Text, Boxes[0].Text);
+    ASSERT_NE(DM, nullptr);
+    EXPECT_EQ(DM->FFileNameDBINI, ExeFolder() + QStringLiteral("ZeltaroDB.ini"));
+    EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheet3);
+    EXPECT_FALSE(form.TimerUserList->isActive());
+    // The file error is not the server's: only the connection's error reaches the log.
+    EXPECT_TRUE(LogLines().filter(QStringLiteral("ZeltaroDB.ini")).isEmpty());
+}
+
+TEST_F(StartupTest, FailingStepSkipsTheRestAndBoxFollowsTheTitleAndFullStopRules)
+{
+    // The per-user folder cannot exist (a file holds its name), so the first log line fails.
+    WriteLinesFile(Home.DataHome() + QStringLiteral("/Zeltaro"), {QStringLiteral("not a folder")});
+
+    TFormMain &form = Start();
+
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Caption, QStringLiteral("Consoletest"));
+    EXPECT_TRUE(Boxes[0].Text.endsWith(QLatin1Char('.'))) << Boxes[0].Text.toStdString();
+    EXPECT_FALSE(Boxes[0].Text.endsWith(QStringLiteral(".."))) << Boxes[0].Text.toStdString();
+    // Nothing after the log step ran: no autostart entry, no version, the stored sample name,
+    // no data module, the stored settings page.
+    EXPECT_FALSE(QFile::exists(AutostartEntryPath(QStringLiteral("Zeltaro"))));
+    EXPECT_TRUE(form.LabelAppVersion->text().isEmpty());
+    EXPECT_EQ(form.EditName->text(), QStringLiteral("Оператор"));
+    EXPECT_FALSE(form.MinimizeHandlerInstalled());
+    EXPECT_EQ(DM, nullptr);
+    EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheet3);
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(StartupTest, EndOfProgramLogsTheEndAfterTheDataModuleIsGone)
+{
+    TScratchDatabase db;
+    InsertSmallFixture(db.Admin());
+    ConnectTo(db);
+    TFormMain &form = Start();
+    ASSERT_TRUE(Boxes.empty());
+    QTimer *userList = form.TimerUserList;
+    ASSERT_TRUE(userList->isActive());
+
+    ReleaseDM();
+    EXPECT_EQ(DM, nullptr);
+    EXPECT_EQ(form.DBGrid1->DataSource(), nullptr);
+    EXPECT_EQ(form.DBMemo1->DataSource(), nullptr);
+    form.FormDestroy();
+    EXPECT_FALSE(userList->isActive());
+    EXPECT_TRUE(LogLines().constLast().endsWith(QStringLiteral(" Завершение")));
+
+    // The window's own end logs it again: the destruction runs the same shutdown.
+    Stop();
+    EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(FormMain, nullptr);
+    EXPECT_EQ(LogLines().filter(QRegularExpression(QStringLiteral(" Завершение$"))).size(), 2);
+}
+
+TEST_F(StartupTest, EndOfProgramWithUnwritableLogShowsTheErrorAndStillEnds)
+{
+    TScratchDatabase db;
+    ConnectTo(db);
+    Start();
+    ASSERT_TRUE(Boxes.empty());
+    // The log's folder vanishes under the running console.
+    ASSERT_TRUE(QDir(HomeFolder()).removeRecursively());
+
+    Stop();
+
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Window, nullptr);
+}

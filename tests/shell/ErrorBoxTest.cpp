@@ -1,0 +1,83 @@
+#include "shell/ErrorBox.h"
+
+#include "platform/Guard.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TSeenBox {
+    bool Found = false;
+    QString Title;
+    QString Text;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons Buttons;
+    bool Modal = false;
+};
+
+// Runs `show` (which opens a box and waits in it), reads the box from inside its own loop and
+// presses OK, as the user would.
+TSeenBox ReadBoxOpenedBy(const std::function<void()> &show)
+{
+    TSeenBox seen;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box == nullptr)
+            return;
+        poll.stop();
+        seen.Found = true;
+        seen.Title = box->windowTitle();
+        seen.Text = box->text();
+        seen.Icon = box->icon();
+        seen.Buttons = box->standardButtons();
+        seen.Modal = box->isModal();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll.start();
+    show();
+    return seen;
+}
+
+class ErrorBoxTest : public ::testing::Test {
+protected:
+    ErrorBoxTest() : FSaved(SetErrorPresenter(nullptr)) { InstallMessageBoxPresenter(); }
+    ~ErrorBoxTest() override { SetErrorPresenter(FSaved); }
+
+private:
+    TErrorPresenter FSaved;
+};
+
+} // namespace
+
+TEST_F(ErrorBoxTest, PresenterShowsAModalCriticalBoxWithItsCaptionAndTextAndOk)
+{
+    const TErrorPresenter presenter = SetErrorPresenter(nullptr);
+    SetErrorPresenter(presenter);
+    ASSERT_TRUE(presenter);
+
+    const TSeenBox box = ReadBoxOpenedBy(
+        [&] { presenter(QStringLiteral("Zeltaro"), QStringLiteral("Lost connection to server during query")); });
+    ASSERT_TRUE(box.Found);
+    EXPECT_EQ(box.Title, QStringLiteral("Zeltaro"));
+    // The text arrives as the guard made it; the box adds nothing.
+    EXPECT_EQ(box.Text, QStringLiteral("Lost connection to server during query"));
+    EXPECT_EQ(box.Icon, QMessageBox::Critical);
+    EXPECT_EQ(box.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_TRUE(box.Modal);
+}
+
+TEST_F(ErrorBoxTest, AnErrorShownByTheGuardReachesTheBoxUnderTheApplicationTitle)
+{
+    const TSeenBox box = ReadBoxOpenedBy([] { ShowError(QStringLiteral("Нет связи с сервером")); });
+    ASSERT_TRUE(box.Found);
+    EXPECT_EQ(box.Title, ApplicationTitle());
+    EXPECT_EQ(box.Text, QStringLiteral("Нет связи с сервером."));
+    EXPECT_EQ(box.Icon, QMessageBox::Critical);
+}
