@@ -2,6 +2,7 @@
 // loop, and the end in reverse order of creation (data module first, then the window).
 #include "console/UnitFormMain.h"
 #include "platform/Guard.h"
+#include "platform/TerminationSignal.h"
 #include "shell/ErrorBox.h"
 
 #include <QApplication>
@@ -20,6 +21,10 @@ int main(int argc, char **argv)
     // start-up stopped.
     Guarded([] { FormMain->FormCreate(); })();
     FormMain->show();
+
+    // A session that ends regardless of the window (log-off, kill, Ctrl-C in a terminal) still
+    // gets the normal end: data module first, then the window, which logs it.
+    InstallTerminationHandler([] { QCoreApplication::quit(); });
 
     const int exitCode = QApplication::exec();
 
