@@ -14,6 +14,9 @@ function(zeltaro_add_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    # Case names come from the name generators or the index, never from printed values
+    # (a struct prints as raw bytes, pointers included, which differ from run to run).
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${props})
 endfunction()

@@ -1,6 +1,6 @@
-// Pictures of the window on its three pages with the demo data, and enlarged. Written only
-// when ZELTARO_PICTURES_DIR names a folder:
-//   ZELTARO_PICTURES_DIR=/tmp/pictures ctest -R ConsolePictures
+// Pictures of the window on its three pages with the demo data, and enlarged, to look at:
+// written to build/pictures, or to the folder ZELTARO_PICTURES_DIR names:
+//   ZELTARO_PICTURES_DIR=/tmp/pictures ctest --test-dir build -R PicturesTest
 #include "tests/console/ConsoleFixture.h"
 
 #include <QDir>
@@ -13,9 +13,9 @@ class PicturesTest : public ConsoleFixture {};
 
 TEST_F(PicturesTest, WindowOnEachPage)
 {
-    const QString folder = qEnvironmentVariable("ZELTARO_PICTURES_DIR");
+    QString folder = qEnvironmentVariable("ZELTARO_PICTURES_DIR");
     if (folder.isEmpty())
-        GTEST_SKIP() << "set ZELTARO_PICTURES_DIR to write the pictures";
+        folder = BuildDir() + QStringLiteral("/pictures");
     ASSERT_TRUE(QDir().mkpath(folder));
 
     TScratchDatabase db;

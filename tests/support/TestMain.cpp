@@ -1,6 +1,9 @@
 // The one main of every test program: a known locale, an application object, offscreen
 // widgets unless a display was chosen on purpose (Xvfb with a tray host).
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <unistd.h>
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -11,6 +14,13 @@ int main(int argc, char **argv)
     std::setlocale(LC_ALL, "C.UTF-8");
     if (std::getenv("QT_QPA_PLATFORM") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt wants a private runtime folder; CI runs without a login session that would give one.
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        const QByteArray runtime = "/tmp/zeltaro-test-runtime-" + QByteArray::number(getuid());
+        QDir().mkpath(QString::fromLocal8Bit(runtime));
+        QFile::setPermissions(QString::fromLocal8Bit(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
+    }
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
