@@ -80,6 +80,9 @@ TDBGrid::TDBGrid(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setShowGrid(true);
     setWordWrap(false);
+    // Narrow columns (the account number's is 32 pixels) clip their text at the cell's edge
+    // rather than trade the last digits for an ellipsis.
+    setTextElideMode(Qt::ElideNone);
     setSortingEnabled(false);
     setCornerButtonEnabled(false);
 
