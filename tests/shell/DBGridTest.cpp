@@ -51,8 +51,9 @@ protected:
     // left-aligned).
     QPoint CellBackground(int row, int column)
     {
+        // Above the text: a narrow column's text runs to its right edge (clipped, not elided).
         const QRect rect = Grid.visualRect(Model().index(row, column));
-        return {rect.right() - 3, rect.center().y()};
+        return {rect.center().x(), rect.top() + 1};
     }
     QImage Picture() { return Grid.viewport()->grab().toImage(); }
 
