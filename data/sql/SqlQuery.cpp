@@ -115,6 +115,11 @@ void TSqlQuery::DefineField(const QString &name, TFieldType type, int size, bool
 
 TField *TSqlQuery::FindField(const QString &name)
 {
+    // Callers nearly always spell the name as it was defined, and walks over a whole list read
+    // several fields per row: try the cheap exact comparison before the case-blind one.
+    for (const auto &field : FFields)
+        if (field->FieldName() == name)
+            return field.get();
     for (const auto &field : FFields)
         if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
             return field.get();
