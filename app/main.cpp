@@ -6,6 +6,7 @@
 #include "shell/ErrorBox.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <memory>
 
 int main(int argc, char **argv)
@@ -15,6 +16,20 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     InstallMessageBoxPresenter();
 
+    // A session that ends regardless of the window (log-off, kill, Ctrl-C in a terminal) still
+    // gets the normal end: data module first, then the window, which logs it. It may come while
+    // start-up waits in an error box, before the message loop runs: then the box is closed, the
+    // loop is never entered, and the end follows start-up. No later box may hold the end up:
+    // errors from then on go to standard error.
+    bool endRequested = false;
+    InstallTerminationHandler([&endRequested] {
+        endRequested = true;
+        SetErrorPresenter(nullptr);
+        if (QWidget *box = QApplication::activeModalWidget())
+            box->close();
+        QCoreApplication::quit();
+    });
+
     auto window = std::make_unique<TFormMain>();
     FormMain = window.get();
     // A failed start-up has shown its box; the window opens all the same, on the page where
@@ -22,11 +37,7 @@ int main(int argc, char **argv)
     Guarded([] { FormMain->FormCreate(); })();
     FormMain->show();
 
-    // A session that ends regardless of the window (log-off, kill, Ctrl-C in a terminal) still
-    // gets the normal end: data module first, then the window, which logs it.
-    InstallTerminationHandler([] { QCoreApplication::quit(); });
-
-    const int exitCode = QApplication::exec();
+    const int exitCode = endRequested ? 0 : QApplication::exec();
 
     ReleaseDM();
     window.reset();

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTimer>
 #include <memory>
 
@@ -87,7 +88,11 @@ void TFormMain::CreateDataModule()
 
 void TFormMain::FormDestroy()
 {
+    // The timers go off even when the log line fails: the error box that follows runs a loop
+    // in which they would otherwise tick on a window whose data module is already gone.
+    const auto stopTimers = qScopeGuard([this] {
+        TimerUserList->stop();
+        TimerNotify->stop();
+    });
     Log(ConsoleTexts::LogEnd);
-    TimerUserList->stop();
-    TimerNotify->stop();
 }

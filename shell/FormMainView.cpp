@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QStyle>
 #include <QTimer>
@@ -59,6 +60,25 @@ QString WrapCaption(const QString &caption, const QFontMetrics &metrics, int wid
     return lines.join(QLatin1Char('\n'));
 }
 
+// A tool button ignores Enter; the window's picture buttons take it when focused, as its
+// push buttons do (autoDefault), so a focused "Отправить" is never passed over by the keyboard.
+class TEnterPressesButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        static_cast<QAbstractButton *>(watched)->click();
+        return true;
+    }
+};
+
 } // namespace
 
 TFormMain::TFormMain(const QString &exeFileName, QWidget *parent)
@@ -74,6 +94,9 @@ TFormMain::TFormMain(const QString &exeFileName, QWidget *parent)
     Splitter1->setSizes({233, 626});
 
     BitBtnSend->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    auto *enterPresses = new TEnterPressesButton(this);
+    BitBtnSend->installEventFilter(enterPresses);
+    ButtonNotify->installEventFilter(enterPresses);
     ButtonNotify->setText(WrapCaption(ButtonNotify->text(), ButtonNotify->fontMetrics(),
                                       ButtonNotify->minimumWidth() - 8));
     RGNotifyPostItems->setId(RGNotifyPostAll, 0);

@@ -22,7 +22,10 @@ constexpr TSetName SetNames[] = {
     {"latin7", "ISO-8859-13"}, {"greek", "ISO-8859-7"}, {"hebrew", "ISO-8859-8"},
     {"ascii", "ASCII"}, {"armscii8", "ARMSCII-8"}, {"geostd8", "GEORGIAN-PS"},
     {"tis620", "TIS-620"}, {"macroman", "MACINTOSH"}, {"macce", "MAC-CENTRALEUROPE"},
-    {"sjis", "SHIFT_JIS"}, {"cp932", "CP932"}, {"ujis", "EUC-JP"}, {"eucjpms", "EUC-JP-MS"},
+    // MySQL's sjis keeps ASCII in its lower half (0x5C the backslash, 0x7E the tilde), which
+    // the system's SHIFT_JIS reads as JIS Roman (the yen sign, the overline); CP932 has the
+    // ASCII half. See also SjisBackslash.
+    {"sjis", "CP932"}, {"cp932", "CP932"}, {"ujis", "EUC-JP"}, {"eucjpms", "EUC-JP-MS"},
     {"euckr", "EUC-KR"}, {"gb2312", "GB2312"}, {"gbk", "GBK"}, {"gb18030", "GB18030"},
     {"big5", "BIG5"},
 };
@@ -35,6 +38,10 @@ const char *Utf16Name()
 iconv_t Descriptor(void *handle) { return static_cast<iconv_t>(handle); }
 
 constexpr char16_t Replacement = 0xFFFD;
+
+// MySQL's sjis sends the backslash as 0x815F, which CP932 reads as the full-width one; sjis
+// has no full-width backslash of its own, so that one is always the backslash.
+constexpr char16_t SjisBackslash = 0xFF3C;
 
 } // namespace
 
@@ -66,6 +73,7 @@ TCharsetConverter::TCharsetConverter(const QString &mysqlName) : FName(mysqlName
     }
     FDecoder = decoder;
     FEncoder = encoder;
+    FSjis = mysqlName.compare(u"sjis", Qt::CaseInsensitive) == 0;
 
     // A set whose every byte stands alone decodes by table, without a converter call per value.
     FSingleByte = true;
@@ -126,6 +134,8 @@ QString TCharsetConverter::ToUnicode(const char *data, qsizetype size) const
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     text.truncate((outPtr - outBegin) / qsizetype(sizeof(char16_t)));
+    if (FSjis)
+        text.replace(QChar(SjisBackslash), QLatin1Char('\\'));
     return text;
 }
 
@@ -147,8 +157,10 @@ QByteArray TCharsetConverter::FromUnicode(QStringView text) const
         if (errno == E2BIG || outLeft == 0)
             break;
         // A character the set lacks (or half a surrogate pair): one '?' for the whole character.
-        const char16_t unit = *reinterpret_cast<const char16_t *>(inPtr);
-        const size_t skip = QChar::isHighSurrogate(unit) && inLeft >= 2 * sizeof(char16_t) ? 2 * sizeof(char16_t) : sizeof(char16_t);
+        // Half a pair is one unit only, so the character after it survives.
+        const char16_t *units = reinterpret_cast<const char16_t *>(inPtr);
+        const bool pair = QChar::isHighSurrogate(units[0]) && inLeft >= 2 * sizeof(char16_t) && QChar::isLowSurrogate(units[1]);
+        const size_t skip = pair ? 2 * sizeof(char16_t) : sizeof(char16_t);
         *outPtr++ = '?';
         --outLeft;
         inPtr += skip;

@@ -26,6 +26,7 @@ private:
     QString FName;
     bool FUtf8 = false;
     bool FSingleByte = false;
+    bool FSjis = false;
     std::array<char16_t, 256> FTable{};  // single-byte sets decode by table
     void *FDecoder = nullptr;            // iconv_t
     void *FEncoder = nullptr;

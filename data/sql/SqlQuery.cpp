@@ -185,8 +185,20 @@ void TSqlQuery::FireError(const EDatabaseError &error)
         OnError(error);
 }
 
-std::unique_ptr<TSqlQuery::TResult> TSqlQuery::Run(quint64 *rowsAffected)
+// A statement that the server refuses or fails while running is this query's error (and then
+// the connection's); once its rows are on their way, a failure to read them is the
+// connection's alone.
+std::function<void(const EDatabaseError &)> TSqlQuery::StatementErrorEvent(const bool &readingRows)
 {
+    return [this, &readingRows](const EDatabaseError &error) {
+        if (!readingRows)
+            FireError(error);
+    };
+}
+
+std::unique_ptr<TSqlQuery::TResult> TSqlQuery::Run(quint64 *rowsAffected, bool *readingRows)
+{
+    *readingRows = false;
     const QByteArray statement = BuildStatement();
     const TClientLibrary &lib = FConnection.Library();
     MYSQL *mysql = FConnection.Handle();
@@ -204,9 +216,11 @@ std::unique_ptr<TSqlQuery::TResult> TSqlQuery::Run(quint64 *rowsAffected)
     try {
         if (lib.mysql_real_query(mysql, statement.constData(), static_cast<unsigned long>(statement.size())) != 0)
             throw failure();
+        *readingRows = lib.mysql_field_count(mysql) != 0;
         MYSQL_RES *result = lib.mysql_store_result(mysql);
-        if (!result && lib.mysql_field_count(mysql) != 0)
+        if (!result && *readingRows)
             throw failure();
+        *readingRows = false;
         if (result)
             first = std::make_unique<TResult>(lib, result);
         else if (rowsAffected)
@@ -237,7 +251,8 @@ void TSqlQuery::Open()
     if (Active())
         return;
     std::unique_ptr<TResult> result;
-    FConnection.RunWithRepair([&] { result = Run(nullptr); }, [this](const EDatabaseError &error) { FireError(error); });
+    bool readingRows = false;
+    FConnection.RunWithRepair([&] { result = Run(nullptr, &readingRows); }, StatementErrorEvent(readingRows));
     if (!result)
         throw EDatabaseError(Prefixed(QStringLiteral("The statement returned no rows to open")));
     BindFields(*result);
@@ -267,7 +282,8 @@ void TSqlQuery::ExecSQL()
 {
     Close();
     FRowsAffected = 0;
-    FConnection.RunWithRepair([&] { Run(&FRowsAffected); }, [this](const EDatabaseError &error) { FireError(error); });
+    bool readingRows = false;
+    FConnection.RunWithRepair([&] { Run(&FRowsAffected, &readingRows); }, StatementErrorEvent(readingRows));
 }
 
 quint64 TSqlQuery::RowsAffected() const { return FRowsAffected; }

@@ -159,7 +159,9 @@ signals:
 private:
     friend class TField;
     class TResult;
-    std::unique_ptr<TResult> Run(quint64 *rowsAffected);
+    // `readingRows` tells, when it raises, whether the server had accepted the statement and
+    // the failure came while its rows were read.
+    std::unique_ptr<TResult> Run(quint64 *rowsAffected, bool *readingRows);
     QByteArray BuildStatement() const;
     void RebuildParams();
     void BindFields(const TResult &result);
@@ -167,6 +169,7 @@ private:
     void NotifyDataChanged();
     void NotifyCurrentChanged();
     void FireError(const EDatabaseError &error);
+    std::function<void(const EDatabaseError &)> StatementErrorEvent(const bool &readingRows);
     QString Prefixed(const QString &message) const;
     TSqlConnection &FConnection;
     QString FName;

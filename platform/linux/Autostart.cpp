@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 namespace {
 const QString KFailedToSetData = QStringLiteral("Failed to set data for '%1'");
@@ -79,10 +80,13 @@ void RegisterAutostart(const QString &name, const QString &executable)
         return;   // whatever it points to, an existing entry is the user's
     const auto refused = [&name] { return ERegistryError(KFailedToSetData.arg(name)); };
 
-    // A missing autostart folder is the normal state of a new account, so it is created; a
-    // folder that cannot be created refuses the write like a read-only one.
-    if (!QDir().mkpath(entry.absolutePath()))
-        throw refused();
+    // A missing autostart folder is the normal state of a new account, so it is created. A
+    // folder that cannot be created, or that we may not write in, is a locked-down place to
+    // register: like a key that does not open, it is passed over without a word, so that it
+    // never stops the console from starting. Only a write that starts and then fails raises.
+    const QString folder = entry.absolutePath();
+    if (!QDir().mkpath(folder) || ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        return;
     QFile file(path);
     // NewOnly: an entry that another instance wrote in the meantime is not overwritten either.
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {

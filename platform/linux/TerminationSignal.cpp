@@ -1,6 +1,8 @@
 #include "platform/TerminationSignal.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -18,8 +20,11 @@ std::function<void()> &Callback()
 // Only async-signal-safe work here: one byte into the pipe wakes the event loop.
 void OnSignal(int)
 {
+    // The interrupted code may be about to read errno; a full pipe would change it here.
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(SignalPipe[0], &byte, 1);
+    errno = savedErrno;
 }
 
 } // namespace
@@ -31,7 +36,8 @@ void InstallTerminationHandler(std::function<void()> onSignal)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, SignalPipe) != 0)
         return; // without the pipe the signals keep their default action: the program still ends
-    auto *notifier = new QSocketNotifier(SignalPipe[1], QSocketNotifier::Read);
+    // Owned by the application object, so it leaves the event loop's watch list with it.
+    auto *notifier = new QSocketNotifier(SignalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char buffer[64];
         while (::read(SignalPipe[1], buffer, sizeof buffer) > 0) {

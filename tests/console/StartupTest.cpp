@@ -232,9 +232,21 @@ TEST_F(StartupTest, EndOfProgramWithUnwritableLogShowsTheErrorAndStillEnds)
     ASSERT_TRUE(Boxes.empty());
     // The log's folder vanishes under the running console.
     ASSERT_TRUE(QDir(HomeFolder()).removeRecursively());
+    // The box runs a loop of its own: a timer still on would tick there on a window whose data
+    // module is already gone.
+    QTimer *userList = Window->TimerUserList;
+    QTimer *notify = Window->TimerNotify;
+    ASSERT_TRUE(userList->isActive());
+    std::vector<bool> tickingWhileShown;
+    const TErrorPresenter recorder = SetErrorPresenter([&](const QString &caption, const QString &text) {
+        Boxes.push_back({caption, text});
+        tickingWhileShown = {userList->isActive(), notify->isActive()};
+    });
 
     Stop();
+    SetErrorPresenter(recorder);
 
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Window, nullptr);
+    EXPECT_EQ(tickingWhileShown, (std::vector<bool>{false, false}));
 }

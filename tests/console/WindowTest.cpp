@@ -133,3 +133,27 @@ TEST_F(WindowTest, FocusedButtonTakesEnterForItself)
     EXPECT_EQ(copies.count(), 1);
     EXPECT_EQ(sends.count(), 0);
 }
+
+// Every button of the window, the picture buttons included, is pressed by Enter or the keypad's
+// Enter when it has the focus, and by nothing else but the space bar.
+TEST_F(WindowTest, EveryFocusedButtonIsPressedByEnter)
+{
+    TFormMain &form = Build();
+    const QList<std::pair<QWidget *, QAbstractButton *>> buttons = {
+        {form.TSMain, form.ButtonCopyLogin}, {form.TSMain, form.ButtonMarkAsRead},
+        {form.TSMain, form.ButtonMarkAllAsRead}, {form.TSMain, form.BitBtnSend},
+        {form.TabSheet2, form.ButtonNotify}, {form.TabSheet3, form.ButtonPathSound},
+        {form.TabSheet3, form.ButtonPlay}, {form.TabSheet3, form.ButtonSave},
+    };
+    // Save and the sound dialog would act; they are cut off from their handlers here.
+    form.ButtonSave->disconnect(&form);
+    form.ButtonPathSound->disconnect(&form);
+    for (const auto &[page, button] : buttons) {
+        form.PageControl->setCurrentWidget(page);
+        QSignalSpy clicks(button, &QAbstractButton::clicked);
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(button, Qt::Key_A);
+        EXPECT_EQ(clicks.count(), 2) << button->objectName().toStdString();
+    }
+}

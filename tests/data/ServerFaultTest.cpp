@@ -23,9 +23,8 @@ TEST(DMServerFault, UnreachableServerIsTriedFourTimesByEachAttempt)
     } catch (const EMySQLNativeException &e) {
         code = e.ErrorCode();
     }
-    // Connector/C reports a refused TCP connection as 2002 ("Can't connect to server on"),
-    // other client libraries as 2003; either way the server cannot be reached.
-    EXPECT_TRUE(code == 2002u || code == 2003u) << code;
+    // Connector/C reports a refused TCP connection as 2002, the layer as the 2003 it is.
+    EXPECT_EQ(code, 2003u);
 
     QStringList kinds;
     for (const QString &line : std::as_const(connected.Log.Lines))

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <memory>
@@ -184,7 +186,7 @@ TEST(Autostart, DanglingLinkCountsAsAnExistingEntry)
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
-TEST(Autostart, RefusedWriteRaisesRegistryError)
+TEST(Autostart, FolderThatCannotBeOpenedIsPassedOverSilently)
 {
     TTempHome home;
     // Permission bits do not stop root; a regular file where a folder must be stops anyone.
@@ -197,13 +199,41 @@ TEST(Autostart, RefusedWriteRaisesRegistryError)
 
     for (const QString &configHome : configHomes) {
         qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
-        try {
-            RegisterAutostart(KName, QStringLiteral("/opt/zeltaro/Zeltaro"));
-            ADD_FAILURE() << "no error for " << configHome.toStdString();
-        } catch (const ERegistryError &e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Failed to set data for 'Zeltaro'"));
-        }
+        EXPECT_NO_THROW(RegisterAutostart(KName, QStringLiteral("/opt/zeltaro/Zeltaro"))) << configHome.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(AutostartEntryPath(KName))) << configHome.toStdString();
     }
+    EXPECT_EQ(FileBytes(configHomes[1] + QStringLiteral("/autostart")), QByteArray("x"));
+}
+
+TEST(Autostart, RefusedWriteRaisesRegistryErrorAndLeavesNoEntry)
+{
+    TTempHome home;
+    const QString path = AutostartEntryPath(KName);
+    // A file-size limit of zero refuses every byte written, to root as well; the entry file
+    // itself can still be created, so the write starts and then fails.
+    struct rlimit saved = {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    bool raised = false;
+    QString message;
+    try {
+        RegisterAutostart(KName, QStringLiteral("/opt/zeltaro/Zeltaro"));
+    } catch (const ERegistryError &e) {
+        raised = true;
+        message = e.Message();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(message, QStringLiteral("Failed to set data for 'Zeltaro'"));
+    // A half-written entry would stand in the way of every later start.
+    EXPECT_FALSE(QFileInfo::exists(path));
+    RegisterAutostart(KName, QStringLiteral("/opt/zeltaro/Zeltaro"));
+    EXPECT_TRUE(FileBytes(path).contains("Exec=\"/opt/zeltaro/Zeltaro\""));
 }
 
 TEST(Autostart, NowhereToRegisterIsNotAnError)

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSocketNotifier>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ TEST(TerminationSignal, EachSignalRunsTheCallbackInTheEventLoopNotInTheHandler)
 {
     int calls = 0;
     InstallTerminationHandler([&] { ++calls; });
+    // The watch on the signal pipe belongs to the application and ends with it.
+    EXPECT_EQ(QCoreApplication::instance()->findChildren<QSocketNotifier *>().size(), 1);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         const int before = calls;
         ASSERT_EQ(std::raise(signal), 0);

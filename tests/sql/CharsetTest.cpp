@@ -35,12 +35,31 @@ INSTANTIATE_TEST_SUITE_P(Sets, Charset, testing::Values(
     TCharsetCase{"UTF8", u"ж"_s, QByteArray("\xD0\xB6")},
     TCharsetCase{"utf8mb3", u"ж"_s, QByteArray("\xD0\xB6")},
     TCharsetCase{"koi8r", u"Жук"_s, QByteArray("\xF6\xD5\xCB")},
-    TCharsetCase{"gbk", u"中文 x"_s, QByteArray("\xD6\xD0\xCE\xC4 x")}));
+    TCharsetCase{"gbk", u"中文 x"_s, QByteArray("\xD6\xD0\xCE\xC4 x")},
+    // MySQL's sjis has ASCII below 0x80: a backslash and a tilde stay themselves.
+    TCharsetCase{"sjis", u"\\~ソ"_s, QByteArray("\\~\x83\x5C")}));
 
 TEST(CharsetLimits, CharactersTheSetLacksBecomeQuestionMarks)
 {
     TCharsetConverter cp1251(QStringLiteral("cp1251"));
     EXPECT_EQ(cp1251.FromUnicode(u"я😀中z"), QByteArray("\xFF??z"));
+}
+
+// Half a surrogate pair is one character the set lacks; the character after it is kept.
+TEST(CharsetLimits, LoneSurrogateCostsOnlyItself)
+{
+    for (const char *set : {"cp1251", "gbk"}) {
+        TCharsetConverter converter(QString::fromLatin1(set));
+        const QString text = u"a"_s + QChar(0xD83D) + u"'b"_s + QChar(0xDE00) + u"c"_s + QChar(0xD83D);
+        EXPECT_EQ(converter.FromUnicode(text), QByteArray("a?'b?c?")) << set;
+    }
+}
+
+// The server's sjis writes the backslash as 0x815F, which has no other meaning in that set.
+TEST(CharsetLimits, SjisFullWidthBackslashCodeIsTheBackslash)
+{
+    TCharsetConverter sjis(QStringLiteral("sjis"));
+    EXPECT_EQ(sjis.ToUnicode(QByteArray("a\x81\x5F\x5C~")), u"a\\\\~"_s);
 }
 
 TEST(CharsetLimits, UndefinedBytesBecomeReplacementCharacters)

@@ -276,8 +276,20 @@ TEST(Connection, EnforcedEncryptionIsRequested)
     TScratchDatabase db;
     TSqlConnection connection;
     PointAt(connection, db);
+    TEventLog log;
+    log.Watch(connection);
     connection.Params() << u"UseSSL=True"_s;
-    EXPECT_THROW(connection.Open(), EMySQLNativeException);
+    try {
+        connection.Open();
+        FAIL() << "connected in the clear";
+    } catch (const EMySQLNativeException &e) {
+        EXPECT_EQ(e.ErrorCode(), 2026u) << e.what();   // an SSL connection error, not a repair case
+    }
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_EQ(log.Lines.size(), 1) << log.Lines.join(u'\n').toStdString();
+    // Off, the same parameters connect.
+    SetParam(connection, u"UseSSL"_s, u"False"_s);
+    EXPECT_NO_THROW(connection.Open());
 }
 
 } // namespace

@@ -313,6 +313,33 @@ TEST_F(Query, ExecSqlCountsRowsAndDrainsExtraResults)
     EXPECT_TRUE(Log.Lines.isEmpty());
 }
 
+// The server accepted the statement and began to send its rows, then failed: that is an error
+// of reading the result, which is the connection's alone.
+TEST_F(Query, ErrorWhileReadingTheRowsFiresOnlyTheConnectionsEvent)
+{
+    Db.Admin().Exec(u"CREATE TABLE tags (id INT, tag VARCHAR(10))"_s);
+    Db.Admin().Exec(u"INSERT INTO tags VALUES (1,'x'),(3,'y'),(3,'z')"_s);
+    TSqlQuery query(Connection, u"FDQueryUserList"_s);
+    Log.Watch(query);
+    // Person 3 has two tags: the scalar subquery fails only once the server reaches that row.
+    query.SetSQL({u"SELECT id, (SELECT tag FROM tags WHERE tags.id = people.id) AS tag FROM people ORDER BY id"_s});
+    try {
+        query.Open();
+        FAIL() << "opened";
+    } catch (const EMySQLNativeException &e) {
+        EXPECT_EQ(e.ErrorCode(), 1242u) << e.what();
+        EXPECT_EQ(Log.Lines, QStringList{u"conn: "_s + e.Message()});
+    }
+    EXPECT_FALSE(query.Active());
+    // The connection is still usable for the next statement.
+    Log.Lines.clear();
+    query.SetSQL({u"SELECT COUNT(*) AS n FROM people"_s});
+    query.Open();
+    EXPECT_EQ(query.FieldByName(u"n"_s).AsInteger(), 3);
+    EXPECT_TRUE(Log.Lines.isEmpty());
+    EXPECT_EQ(Log.BusyDepth, 0);
+}
+
 TEST_F(Query, FailingStatementFiresQueryThenConnectionWithTheSameText)
 {
     TSqlQuery query(Connection, u"FDQuerySend"_s);

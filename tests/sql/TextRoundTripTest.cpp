@@ -1,4 +1,5 @@
 // Texts travel through parameters and fields exactly, in the connection's character set.
+#include "data/sql/CharsetConverter.h"
 #include "tests/sql/SqlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@ namespace {
 struct TTextCase {
     const char *Set;
     QString Text;
+    // A session mode set on every connect, to show the escaping follows it.
+    const char *SqlMode = nullptr;
 };
 
 class TextRoundTrip : public testing::TestWithParam<TTextCase> {};
@@ -21,6 +24,10 @@ TEST_P(TextRoundTrip, StoredAndReadBackExactly)
     db.Admin().Exec(u"CREATE TABLE texts (id INT PRIMARY KEY, body LONGTEXT) CHARACTER SET utf8mb4"_s);
     TSqlConnection connection;
     PointAt(connection, db, QString::fromLatin1(c.Set));
+    if (c.SqlMode)
+        connection.AfterConnect = [&](TSqlConnection &open) {
+            open.ExecDirect(u"SET SESSION sql_mode = '%1'"_s.arg(QLatin1String(c.SqlMode)));
+        };
 
     TSqlQuery insert(connection, u"Ins"_s);
     insert.SetSQL({u"INSERT INTO texts (id, body) VALUES (:id, :body)"_s});
@@ -57,7 +64,34 @@ INSTANTIATE_TEST_SUITE_P(Texts, TextRoundTrip, testing::Values(
     TTextCase{"cp1251", u"Привет, мир! Ёё №5 «кавычки» — 'и' \\ ;"_s},
     TTextCase{"cp1251", LongText()},
     TTextCase{"latin1", u"café € ÿ"_s},
-    TTextCase{"utf8mb4", QString()}));
+    TTextCase{"utf8mb4", QString()},
+    // A NUL in the middle of a text must neither end it nor reach the server raw.
+    TTextCase{"utf8mb4", u"before"_s + QChar(0) + u"after ' \\"_s},
+    TTextCase{"cp1251", u"ж"_s + QChar(0) + u"'ж"_s},
+    // Characters whose second byte is 0x5C, the backslash, right before a quote: escaping that
+    // did not know the multi-byte set would leave the quote unescaped.
+    TTextCase{"sjis", u"ソ' 表\\' 能'); DROP TABLE texts; --"_s},
+    TTextCase{"big5", u"許' 功\\' 蓋'); DROP TABLE texts; --"_s},
+    TTextCase{"gbk", u"縗' 乗\\' 乗'); DROP TABLE texts; --"_s},
+    // Without backslash escapes the server reads a backslash as itself; quotes must be doubled.
+    TTextCase{"utf8mb4", u"a\\' OR 1=1; -- \\\\ \\n '' end\\"_s, "NO_BACKSLASH_ESCAPES"},
+    TTextCase{"cp1251", u"Ж\\'ж"_s + QChar(0) + u"\\"_s, "NO_BACKSLASH_ESCAPES"}));
+
+// The hazard of the multi-byte cases above is real only when their bytes hold a 0x5C that
+// is no backslash: keep the fixture honest.
+TEST(TextLimits, MultiByteFixturesCarryBackslashTrailBytes)
+{
+    const struct {
+        const char *Set;
+        QString Text;
+    } cases[] = {{"sjis", u"ソ"_s}, {"big5", u"許"_s}, {"gbk", u"乗"_s}};
+    for (const auto &c : cases) {
+        TCharsetConverter converter(QString::fromLatin1(c.Set));
+        const QByteArray bytes = converter.FromUnicode(c.Text);
+        EXPECT_EQ(bytes.size(), 2) << c.Set;
+        EXPECT_EQ(bytes.right(1), QByteArray("\\")) << c.Set;
+    }
+}
 
 TEST(TextLimits, CharacterOutsideTheSetIsStoredAsQuestionMark)
 {

@@ -1,0 +1,65 @@
+// The program itself, run as a session runs it and ended the way a session ends a program: the
+// end must reach the log even when it comes while start-up waits in an error box.
+#include "tests/support/TestServer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList LogLinesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+TEST(ProgramEndTest, SignalWhileStartUpWaitsInItsErrorBoxStillLogsTheEnd)
+{
+    // A copy of the program in a folder of its own, with the client library and no
+    // ZeltaroDB.ini: start-up stops in the box that reports the missing file.
+    QTemporaryDir exeDir;
+    ASSERT_TRUE(exeDir.isValid());
+    const QString exe = exeDir.filePath(QStringLiteral("Zeltaro"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZELTARO_EXECUTABLE), exe));
+    ASSERT_TRUE(QFile::link(SystemClientLibrary(), exeDir.filePath(QStringLiteral("libmariadb.so.3"))));
+    TTempHome home;
+    const QString log = home.DataHome() + QStringLiteral("/Zeltaro/Zeltaro.log");
+
+    QProcess program;
+    program.setProgram(exe);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start();
+    ASSERT_TRUE(program.waitForStarted());
+
+    // "Запуск" comes just before the box; the signal is taken in the box's own loop.
+    QElapsedTimer clock;
+    clock.start();
+    while (LogLinesOf(log).isEmpty() && clock.elapsed() < 30000)
+        program.waitForFinished(50);
+    ASSERT_EQ(program.state(), QProcess::Running) << "the program ended by itself";
+    ASSERT_FALSE(LogLinesOf(log).isEmpty());
+    ::kill(pid_t(program.processId()), SIGTERM);
+
+    const bool ended = program.waitForFinished(30000);
+    if (!ended)
+        program.kill();
+    ASSERT_TRUE(ended) << "the program did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QStringList lines = LogLinesOf(log);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.constFirst().endsWith(QStringLiteral(" Запуск"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.constLast().endsWith(QStringLiteral(" Завершение"))) << lines.join(u'\n').toStdString();
+}
