@@ -1,6 +1,7 @@
 // The user list with 10 000 and 100 000 users: opened through the data module and walked row by
-// row, reading three fields by name as the console does, beside the bare client library doing
-// the least it can with the same statement over a connection with the same options.
+// row, reading three fields by name as the console does, beside two peers running the same
+// statement over a connection with the same options: the bare client library doing the least it
+// can, and Qt's own MySQL driver used as a Qt program would use it.
 //
 //   bench_userlist --prepare          fill the databases zeltaro_bench_<size> (kept for reuse)
 //   bench_userlist [benchmark flags]  run; use --benchmark_filter to run one case per process
@@ -11,6 +12,10 @@
 #include "data/UnitDM.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <benchmark/benchmark.h>
 #include <mysql.h>
 #include <sys/resource.h>
@@ -226,6 +231,90 @@ void BM_UserListRaw(benchmark::State &state)
     Report(state, rssBefore, rows);
 }
 
+// Qt's driver chooses the character set itself (utf8mb4 when the server has it) and takes
+// compression only as a connect flag, so the session is asked what it really got: a peer on
+// other options would measure something else.
+std::string QtSessionMismatch(const QSqlDatabase &db, bool compress)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT @@character_set_client, @@character_set_results, "
+                                   "VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                                   "WHERE VARIABLE_NAME = 'COMPRESSION'"))
+        || !query.next())
+        return "cannot read the session's options: " + query.lastError().text().toStdString();
+    const QString client = query.value(0).toString(), results = query.value(1).toString(),
+                  compression = query.value(2).toString();
+    if (client != QLatin1String("utf8mb4") || results != QLatin1String("utf8mb4"))
+        return "Qt's session is not utf8mb4: " + client.toStdString() + "/" + results.toStdString();
+    if (compression != (compress ? QLatin1String("ON") : QLatin1String("OFF")))
+        return "Qt's session has compression " + compression.toStdString();
+    return {};
+}
+
+// Scrollable (not forward-only) like our query: with this driver both modes store the whole
+// result on the client at exec, so the mode only decides whether the walk may go back, as ours
+// may. The indexes are looked up once per open from the record, as Qt advises: its by-name
+// value() rebuilds the whole record on every call.
+void BM_UserListQt(benchmark::State &state)
+{
+    const int size = static_cast<int>(state.range(0));
+    const bool compress = state.range(1) != 0;
+    const TAddress address = ServerAddress();
+    const QString connectionName = QStringLiteral("bench");
+    const QString sql = [] {
+        TDM dm(QString(), nullptr);
+        return dm.FDQueryUserList.SQL().join(QLatin1Char('\n'));
+    }();
+    long long rows = 0;
+    long rssBefore = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), connectionName);
+        db.setHostName(QString::fromStdString(address.Host));
+        db.setPort(static_cast<int>(address.Port));
+        db.setDatabaseName(QString::fromStdString(DatabaseName(size)));
+        db.setUserName(QString::fromStdString(address.User));
+        db.setPassword(QString::fromStdString(address.Password));
+        if (compress)
+            db.setConnectOptions(QStringLiteral("CLIENT_COMPRESS=1"));
+        std::string failure;
+        if (!db.open())
+            failure = "connect: " + db.lastError().text().toStdString();
+        else
+            failure = QtSessionMismatch(db, compress);
+        if (failure.empty()) {
+            QSqlQuery query(db);
+            query.setForwardOnly(false);
+            rssBefore = CurrentRssKiB();
+            for (auto _ : state) {
+                if (!query.exec(sql)) {
+                    failure = query.lastError().text().toStdString();
+                    break;
+                }
+                const QSqlRecord record = query.record();
+                const int accountId = record.indexOf(QStringLiteral("account_id")),
+                          login = record.indexOf(QStringLiteral("login")),
+                          admin01 = record.indexOf(QStringLiteral("admin01_read"));
+                long long sum = 0;
+                rows = 0;
+                while (query.next()) {
+                    sum += query.value(accountId).toInt();
+                    sum += query.value(login).toString().size();
+                    sum += query.value(admin01).toInt();
+                    ++rows;
+                }
+                benchmark::DoNotOptimize(sum);
+                query.finish();
+            }
+        }
+        if (!failure.empty())
+            state.SkipWithError(failure.c_str());
+        else if (rows != size)
+            state.SkipWithError("the database does not hold the expected users; run --prepare");
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    Report(state, rssBefore, rows);
+}
+
 void Cases(benchmark::internal::Benchmark *benchmark)
 {
     for (const int compress : {1, 0})
@@ -236,6 +325,7 @@ void Cases(benchmark::internal::Benchmark *benchmark)
 
 BENCHMARK(BM_UserListOurs)->Apply(Cases);
 BENCHMARK(BM_UserListRaw)->Apply(Cases);
+BENCHMARK(BM_UserListQt)->Apply(Cases);
 
 } // namespace
 
