@@ -44,3 +44,18 @@ TEST(PrivateServer, PortIsOutsideTheEphemeralRange)
     const int port = server.Address().Port;
     EXPECT_TRUE(port < low || port > high) << port << " in " << low << "-" << high;
 }
+
+// A server that starts removes every "#sql..." file in its temporary folder. Instances that
+// share one (/tmp) delete each other's temporary tables while one of them is being installed,
+// which fails that installation now and then; each keeps its own.
+TEST(PrivateServer, EachInstanceHasATemporaryFolderOfItsOwn)
+{
+    TPrivateServer first(QStringLiteral("support-tmp-a"));
+    TPrivateServer second(QStringLiteral("support-tmp-b"));
+    const QString firstTmp = QString::fromUtf8(TAdminConnection(first.Address()).Scalar(QStringLiteral("SELECT @@tmpdir")));
+    const QString secondTmp = QString::fromUtf8(TAdminConnection(second.Address()).Scalar(QStringLiteral("SELECT @@tmpdir")));
+    EXPECT_TRUE(firstTmp.endsWith(QStringLiteral("/mariadb-support-tmp-a/tmp"))) << firstTmp.toStdString();
+    EXPECT_TRUE(secondTmp.endsWith(QStringLiteral("/mariadb-support-tmp-b/tmp"))) << secondTmp.toStdString();
+    const QString mainTmp = QString::fromUtf8(TAdminConnection(TestServerAddress()).Scalar(QStringLiteral("SELECT @@tmpdir")));
+    EXPECT_NE(mainTmp, QStringLiteral("/tmp"));
+}
