@@ -1,5 +1,6 @@
 // The program entry: the application object, the main window with its start-up, the message
 // loop, and the end in reverse order of creation (data module first, then the window).
+#include "app/CommandLine.h"
 #include "console/UnitFormMain.h"
 #include "platform/Guard.h"
 #include "platform/TerminationSignal.h"
@@ -11,6 +12,8 @@
 
 int main(int argc, char **argv)
 {
+    if (const std::optional<int> status = HandleCommandLine(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     // The window hides instead of closing; only the tray's exit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -9,16 +9,18 @@
 
 namespace {
 
-constexpr int ImageSize = 32;
+// The picture is described once, on a 32 x 32 grid, and drawn at whatever size is asked: the
+// tray's frames at 32, the program's icon at each size the desktop wants.
+constexpr int DesignSize = 32;
+constexpr int TrayImageSize = 32;
 
-// Drawn at 32 x 32 in device pixels: the tray scales the icon itself, and a fixed size keeps
-// the three frames pixel-identical apart from their colours.
-QImage DrawBoxWithArrow()
+QImage DrawBoxWithArrow(int size)
 {
-    QImage image(ImageSize, ImageSize, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(qreal(size) / DesignSize, qreal(size) / DesignSize);
 
     const QColor outline(92, 56, 22);
     const QColor front(196, 140, 78);
@@ -97,9 +99,24 @@ QImage Recoloured(const QImage &source, F change)
 
 } // namespace
 
+QImage ApplicationIconImage(int size)
+{
+    return DrawBoxWithArrow(size);
+}
+
+QIcon ApplicationIcon()
+{
+    QIcon icon;
+    for (const int size : ApplicationIconSizes)
+        icon.addPixmap(QPixmap::fromImage(ApplicationIconImage(size)));
+    return icon;
+}
+
 QList<QPixmap> TrayImagePixmaps()
 {
-    const QImage picture = DrawBoxWithArrow();
+    // Drawn at 32 x 32 in device pixels: the tray scales the icon itself, and a fixed size keeps
+    // the three frames pixel-identical apart from their colours.
+    const QImage picture = DrawBoxWithArrow(TrayImageSize);
     // The greyed frame: no colour, pulled halfway towards white, as a disabled icon looks.
     const QImage greyed = Recoloured(picture, [](const QColor &c) {
         const int grey = qGray(c.rgb());

@@ -76,3 +76,29 @@ TEST(TrayImagesTest, PictureIsABrownBoxWithAGreenArrowAndTheCopiesAreGreyAndDark
     EXPECT_NE(picture, darker);
     EXPECT_NE(greyed, darker);
 }
+
+// The program's icon is the tray's first frame drawn again at other sizes, not a second drawing.
+TEST(TrayImagesTest, ApplicationIconIsTheFirstFrameAtEveryThemeSize)
+{
+    const QImage frame = TrayImagePixmaps().at(0).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(ApplicationIconImage(32).convertToFormat(QImage::Format_ARGB32), frame);
+
+    const TColourCounts atTraySize = Count(frame);
+    for (const int size : ApplicationIconSizes) {
+        SCOPED_TRACE(size);
+        const QImage image = ApplicationIconImage(size);
+        ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+        EXPECT_EQ(image.pixelColor(size - 1, size - 1).alpha(), 0);
+        // The same share of the square is box, arrow and cardboard at every size.
+        const TColourCounts counts = Count(image);
+        const double area = double(size) * size;
+        EXPECT_NEAR(counts.Opaque / area, atTraySize.Opaque / 1024.0, 0.08);
+        EXPECT_NEAR(counts.Green / area, atTraySize.Green / 1024.0, 0.04);
+        EXPECT_NEAR(counts.Brown / area, atTraySize.Brown / 1024.0, 0.08);
+    }
+
+    const QIcon icon = ApplicationIcon();
+    EXPECT_EQ(icon.availableSizes().size(), qsizetype(ApplicationIconSizes.size()));
+    EXPECT_EQ(icon.pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32), frame);
+}
