@@ -21,10 +21,12 @@ While unread messages wait it alerts once a minute with a sound, a notification
 and an animated tray icon. The messages live in a shared MySQL or MariaDB
 database, reached through the connection file /etc/zeltaro/ZeltaroDB.ini.")
 # Libraries the executable links are found by dpkg-shlibdeps. What is loaded at run time is
-# invisible to it: the client library (dlopen), the Wayland platform plugin (the X11 one and
-# the multimedia back ends come with libqt6gui6 and libqt6multimedia6, which it does find).
+# invisible to it: the client library (dlopen) and Qt's plugins. The X11 platform plugin comes
+# with libqt6gui6, which the executable links; the Wayland one is qt6-wayland; the multimedia
+# back ends come with libqt6multimedia6, named here because the executable links it only once
+# something plays the alert sound.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libmariadb3, qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libmariadb3, qt6-wayland, libqt6multimedia6")
 # Tahoma, the window's font; the system sans serves without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine")
 include(CPack)
