@@ -22,7 +22,7 @@ struct TRun {
     QString Err;
 };
 
-TRun Run(const QString &program, const QStringList &arguments,
+TRun RunProgram(const QString &program, const QStringList &arguments,
          const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(DestDir.isValid());
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"DESTDIR"_s, DestDir.path());
-        const TRun install = Run(QStringLiteral(ZELTARO_CMAKE),
+        const TRun install = RunProgram(QStringLiteral(ZELTARO_CMAKE),
                                  {u"--install"_s, QStringLiteral(ZELTARO_BUILD_DIR), u"--prefix"_s, u"/usr"_s},
                                  environment);
         ASSERT_EQ(install.ExitCode, 0) << qPrintable(install.Out + install.Err);
@@ -64,7 +64,7 @@ protected:
                                     u"XDG_RUNTIME_DIR"_s})
             environment.remove(name);
         environment.insert(u"HOME"_s, Home.path());
-        return Run(Usr + u"bin/zeltaro"_s, arguments, environment);
+        return RunProgram(Usr + u"bin/zeltaro"_s, arguments, environment);
     }
 
     QStringList HomeEntries() const
@@ -120,7 +120,7 @@ TEST_F(InstallTest, ClientLibraryLinkLoadsTheSystemConnector)
 TEST_F(InstallTest, DesktopEntryValidatesAndNamesTheProgramAndItsIcon)
 {
     const QString entry = Usr + u"share/applications/zeltaro.desktop"_s;
-    const TRun validate = Run(QStringLiteral(DESKTOP_FILE_VALIDATE), {entry});
+    const TRun validate = RunProgram(QStringLiteral(DESKTOP_FILE_VALIDATE), {entry});
     EXPECT_EQ(validate.ExitCode, 0) << qPrintable(validate.Out + validate.Err);
     EXPECT_EQ(validate.Out + validate.Err, QString()) << "hints count as faults here";
 
@@ -169,7 +169,7 @@ TEST_F(InstallTest, MetainfoValidatesAndPointsAtTheDesktopEntry)
     const QDir metainfo(Usr + u"share/metainfo"_s);
     const QStringList files = metainfo.entryList({u"*.metainfo.xml"_s}, QDir::Files);
     ASSERT_EQ(files.size(), 1);
-    const TRun validate = Run(QStringLiteral(APPSTREAMCLI),
+    const TRun validate = RunProgram(QStringLiteral(APPSTREAMCLI),
                               {u"validate"_s, u"--no-net"_s, u"--no-color"_s, metainfo.filePath(files.first())});
     EXPECT_EQ(validate.ExitCode, 0) << qPrintable(validate.Out + validate.Err);
 
