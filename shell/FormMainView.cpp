@@ -86,6 +86,7 @@ TFormMain::TFormMain(const QString &exeFileName, QWidget *parent)
 {
     setupUi(this);
     ApplyWindowFonts();
+    setWindowIcon(ApplicationIcon());
 
     // Only the size of the stored bounds counts; the window system places the window.
     resize(862, 612);

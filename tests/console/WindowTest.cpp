@@ -3,6 +3,7 @@
 #include "tests/console/ConsoleFixture.h"
 
 #include "shell/TrayIcon.h"
+#include "shell/TrayImages.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -29,6 +30,9 @@ TEST_F(WindowTest, DescriptionGivesCaptionPagesAndStoredValues)
     TFormMain &form = Build();
 
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Техподдержка"));
+    // The window shows the program's icon, the tray's first frame.
+    EXPECT_EQ(form.windowIcon().pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32),
+              TrayImagePixmaps().at(0).toImage().convertToFormat(QImage::Format_ARGB32));
     EXPECT_EQ(form.size(), QSize(862, 612));
     EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheet3);
     ASSERT_EQ(form.PageControl->count(), 3);
