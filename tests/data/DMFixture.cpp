@@ -1,40 +1,5 @@
 #include "tests/data/DMFixture.h"
 
-#include <QFile>
-#include <stdexcept>
-
-TExeFolder::TExeFolder()
-{
-    if (!FDir.isValid())
-        throw std::runtime_error("cannot create a temporary executable folder");
-}
-
-void TExeFolder::WriteConnectionFile(const QStringList &lines) const
-{
-    WriteLinesFile(Path() + ConnectionFileName, lines);
-}
-
-void TExeFolder::LinkClientLibrary() const
-{
-    if (!QFile::link(SystemClientLibrary(), Path() + ClientLibraryFileName))
-        throw std::runtime_error("cannot link the client library into the executable folder");
-}
-
-QStringList ConnectionParamsFor(const TServerAddress &address, const QString &database)
-{
-    QStringList params = {
-        QStringLiteral("DriverID=MySQL"),
-        QStringLiteral("Server=") + address.Host,
-        QStringLiteral("Port=") + QString::number(address.Port),
-        QStringLiteral("User_Name=") + address.User,
-        QStringLiteral("Password=") + address.Password,
-        QStringLiteral("CharacterSet=utf8mb4"),
-        QStringLiteral("LoginTimeout=5"),
-    };
-    if (!database.isEmpty())
-        params << QStringLiteral("Database=") + database;
-    return params;
-}
 
 std::unique_ptr<TDM> CreateDM(const TExeFolder &folder, TLogRecorder &log)
 {

@@ -2,27 +2,14 @@
 // What the data-module tests share: a temporary "executable folder" holding the connection
 // file and a link to the system's client library, and a log that keeps every line.
 #include "data/UnitDM.h"
+#include "tests/support/ExeFolder.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestServer.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 #include <ostream>
-
-// Readable failures: gtest would print a QString as raw bytes.
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
-
-class TExeFolder {
-public:
-    TExeFolder();
-    // With the trailing separator, as the console's ExePath has it.
-    QString Path() const { return FDir.path() + QLatin1Char('/'); }
-    void WriteConnectionFile(const QStringList &lines) const;
-    void LinkClientLibrary() const;
-
-private:
-    QTemporaryDir FDir;
-};
 
 struct TLogRecorder {
     QStringList Lines;
@@ -31,9 +18,6 @@ struct TLogRecorder {
         return [this](const QString &line) { Lines << line; };
     }
 };
-
-// Connection lines for a server that may have no scratch database (a stopped instance).
-QStringList ConnectionParamsFor(const TServerAddress &address, const QString &database = QString());
 
 // A data module created in both phases over `folder`, logging into `log`.
 std::unique_ptr<TDM> CreateDM(const TExeFolder &folder, TLogRecorder &log);

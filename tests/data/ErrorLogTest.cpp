@@ -48,15 +48,13 @@ int *CountConnects(TDM &dm)
 
 QStringList Replaced(QStringList params, const QString &name, const QString &value)
 {
-    for (QString &line : params)
-        if (line.startsWith(name + u'='))
-            line = name + u'=' + value;
+    SetParamLine(params, name, value);
     return params;
 }
 
 QStringList Without(QStringList params, const QString &name)
 {
-    params.removeIf([&](const QString &line) { return line.startsWith(name + u'='); });
+    RemoveParamLine(params, name);
     return params;
 }
 

@@ -3,40 +3,12 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A loopback port where nothing listens: bound for a moment to learn a free number, then let go.
-int ClosedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-void SetParam(TSqlConnection &connection, const QString &name, const QString &value)
-{
-    for (QString &line : connection.Params())
-        if (line.startsWith(name + u'=', Qt::CaseInsensitive)) {
-            line = name + u'=' + value;
-            return;
-        }
-    connection.Params() << name + u'=' + value;
-}
 
 TEST(Connection, OpensRunsSetupAndCloses)
 {
@@ -93,7 +65,7 @@ TEST(Connection, WithoutDriverItCannotConnectAndFiresNothing)
     for (const QString &driver : {QString(), u"DriverID=SQLite"_s}) {
         TSqlConnection connection;
         PointAt(connection, db);
-        connection.Params().removeIf([](const QString &line) { return line.startsWith(u"DriverID="_s); });
+        RemoveParamLine(connection.Params(), u"DriverID"_s);
         if (!driver.isEmpty())
             connection.Params() << driver;
         TEventLog log;
@@ -112,7 +84,7 @@ TEST(Connection, WithoutDriverItCannotConnectAndFiresNothing)
     // The value matches without regard to case.
     TSqlConnection connection;
     PointAt(connection, db);
-    SetParam(connection, u"DriverID"_s, u"mysql"_s);
+    SetParamLine(connection.Params(), u"DriverID"_s, u"mysql"_s);
     EXPECT_NO_THROW(connection.Open());
 }
 
@@ -164,7 +136,7 @@ TEST(Connection, RefusedLoginFiresOnceNoRepairNoPassword)
     const QString password = u"Wrong-Secret-81723"_s;
     TSqlConnection connection;
     PointAt(connection, db);
-    SetParam(connection, u"Password"_s, password);
+    SetParamLine(connection.Params(), u"Password"_s, password);
     TEventLog log;
     log.Watch(connection);
     for (int attempt = 1; attempt <= 2; ++attempt) {
@@ -187,7 +159,7 @@ TEST(Connection, UnreachablePortFiresFourErrorsThenLost)
     TScratchDatabase db;
     TSqlConnection connection;
     PointAt(connection, db);
-    SetParam(connection, u"Port"_s, QString::number(ClosedPort()));
+    SetParamLine(connection.Params(), u"Port"_s, QString::number(ClosedPort()));
     int beforeConnects = 0;
     connection.BeforeConnect = [&] { ++beforeConnects; };
     TEventLog log;
@@ -214,7 +186,7 @@ TEST(Connection, MissingSocketOrUnknownHostIsNotRepaired)
     for (const QString &server : {u"localhost"_s, u"no-such-host.invalid"_s}) {
         TSqlConnection connection;
         PointAt(connection, db);
-        SetParam(connection, u"Server"_s, server);
+        SetParamLine(connection.Params(), u"Server"_s, server);
         // "localhost" goes through the socket; point it where none exists.
         connection.Params() << u"LoginTimeout=2"_s;
         TEventLog log;
@@ -261,12 +233,12 @@ TEST(Connection, OptionsReachTheServer)
     EXPECT_EQ(query.FieldByName(u"compressed"_s).AsString(), u"ON"_s);   // on when absent
     connection.Close();
 
-    SetParam(connection, u"Compress"_s, u"False"_s);
+    SetParamLine(connection.Params(), u"Compress"_s, u"False"_s);
     query.Open();
     EXPECT_EQ(query.FieldByName(u"compressed"_s).AsString(), u"OFF"_s);
     connection.Close();
 
-    SetParam(connection, u"Port"_s, u"x12"_s);
+    SetParamLine(connection.Params(), u"Port"_s, u"x12"_s);
     EXPECT_THROW(connection.Open(), EDatabaseError);
 }
 
@@ -288,7 +260,7 @@ TEST(Connection, EnforcedEncryptionIsRequested)
     EXPECT_FALSE(connection.Connected());
     EXPECT_EQ(log.Lines.size(), 1) << log.Lines.join(u'\n').toStdString();
     // Off, the same parameters connect.
-    SetParam(connection, u"UseSSL"_s, u"False"_s);
+    SetParamLine(connection.Params(), u"UseSSL"_s, u"False"_s);
     EXPECT_NO_THROW(connection.Open());
 }
 

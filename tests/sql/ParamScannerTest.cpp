@@ -47,6 +47,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParamScanner, testing::Values(
     TScanCase{u"SELECT :Имя", {u"Имя"_s}},
     TScanCase{u"SELECT 'unterminated :no", {}},
     TScanCase{u"SELECT 1 /* open :no", {}},
-    TScanCase{u"SELECT :", {}}));
+    TScanCase{u"SELECT :", {}},
+    // The server runs the inside of these comments (when its version is at least the one
+    // written), so parameters there are code; a version above any server's leaves a comment.
+    TScanCase{u"SELECT 1 /*! + :a */, /*!50001 :b */, /*M! :c */, /*M!100000 :d */ :e", {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}},
+    TScanCase{u"SELECT 1 /*!99999 :no */ /*M!999999 :no */, :yes", {u"yes"_s}},
+    TScanCase{u"SELECT /*! ':no' */ :yes", {u"yes"_s}}));
+
+// With NO_BACKSLASH_ESCAPES a backslash in a quoted text is itself, so the quote after it
+// ends the text.
+TEST(ParamScannerModes, BackslashFollowsTheSession)
+{
+    const QString text = u"SELECT 'a\\', :p, '\\' , :q"_s;
+    QStringList names;
+    for (const TParamRef &ref : ScanParams(text, TScanRules{.BackslashEscapes = false}))
+        names << ref.Name;
+    EXPECT_EQ(names, (QStringList{u"p"_s, u"q"_s}));
+    names.clear();
+    for (const TParamRef &ref : ScanParams(text))
+        names << ref.Name;
+    EXPECT_TRUE(names.isEmpty()) << names.join(u',').toStdString();   // the second text never ends
+}
 
 } // namespace

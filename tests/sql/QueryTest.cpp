@@ -2,6 +2,7 @@
 #include "tests/sql/SqlTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -221,10 +222,11 @@ TEST_F(Query, NavigationAndLocate)
         EXPECT_EQ(query.FieldByName(u"name"_s).AsString(), u"Ann"_s);
     }
     EXPECT_EQ(query.FieldByName(u"name"_s).AsString(), u"Cid"_s);
-    unsigned long length = 0;
-    EXPECT_EQ(QByteArray(query.RawValue(1, 1, &length)), QByteArray("bob"));
-    EXPECT_EQ(length, 3u);
-    EXPECT_EQ(query.RawValue(3, 0, &length), nullptr);
+    {
+        TSqlQuery::TActiveRecordScope scope(query, 1);
+        EXPECT_EQ(query.FieldByName(u"name"_s).AsBytes(), QByteArray("bob"));
+        EXPECT_TRUE(query.FieldByName(u"born"_s).IsNull());
+    }
 }
 
 TEST_F(Query, EmptyResultIsBothEnds)
@@ -313,9 +315,9 @@ TEST_F(Query, ExecSqlCountsRowsAndDrainsExtraResults)
     EXPECT_TRUE(Log.Lines.isEmpty());
 }
 
-// The server accepted the statement and began to send its rows, then failed: that is an error
-// of reading the result, which is the connection's alone.
-TEST_F(Query, ErrorWhileReadingTheRowsFiresOnlyTheConnectionsEvent)
+// The server accepted the statement and began to send its rows, then failed: the statement
+// failed, so its query hears of it first, then the connection.
+TEST_F(Query, ServerErrorWhileReadingTheRowsFiresQueryThenConnection)
 {
     Db.Admin().Exec(u"CREATE TABLE tags (id INT, tag VARCHAR(10))"_s);
     Db.Admin().Exec(u"INSERT INTO tags VALUES (1,'x'),(3,'y'),(3,'z')"_s);
@@ -328,7 +330,7 @@ TEST_F(Query, ErrorWhileReadingTheRowsFiresOnlyTheConnectionsEvent)
         FAIL() << "opened";
     } catch (const EMySQLNativeException &e) {
         EXPECT_EQ(e.ErrorCode(), 1242u) << e.what();
-        EXPECT_EQ(Log.Lines, QStringList{u"conn: "_s + e.Message()});
+        EXPECT_EQ(Log.Lines, (QStringList{u"query: "_s + e.Message(), u"conn: "_s + e.Message()}));
     }
     EXPECT_FALSE(query.Active());
     // The connection is still usable for the next statement.
@@ -338,6 +340,72 @@ TEST_F(Query, ErrorWhileReadingTheRowsFiresOnlyTheConnectionsEvent)
     EXPECT_EQ(query.FieldByName(u"n"_s).AsInteger(), 3);
     EXPECT_TRUE(Log.Lines.isEmpty());
     EXPECT_EQ(Log.BusyDepth, 0);
+}
+
+// While the rows come, a killed statement is the server's error (the query's, then the
+// connection's); a connection cut under them is the client's alone, repaired and run again.
+TEST_F(Query, RowsCutByTheServerOrByTheLinkFireDifferentEvents)
+{
+    for (const bool wholeConnection : {false, true}) {
+        SCOPED_TRACE(wholeConnection ? "KILL" : "KILL QUERY");
+        Log.Lines.clear();
+        TSqlQuery id(Connection, u"Id"_s);
+        id.SetSQL({u"SELECT CONNECTION_ID() AS id"_s});
+        id.Open();
+        const qint64 thread = id.FieldByName(u"id"_s).AsLargeInt();
+        TSqlQuery query(Connection, u"FDQueryUserList"_s);
+        Log.Watch(query);
+        // The column list reaches the client before the one row, which waits in SLEEP.
+        query.SetSQL({u"SELECT SLEEP(:wait) AS s FROM people WHERE id = 1"_s});
+        query.ParamByName(u"wait"_s).SetAsInteger(30);
+        std::thread killer([&] {
+            TAdminConnection admin(Db.Address());
+            const QString waiting = u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND STATE = 'User sleep'"_s.arg(thread);
+            while (admin.Scalar(waiting) != "1")
+                std::this_thread::yield();
+            admin.Exec((wholeConnection ? u"KILL %1"_s : u"KILL QUERY %1"_s).arg(thread));
+        });
+        if (wholeConnection) {
+            // The repair runs the statement again, this time without the wait.
+            Connection.AfterConnect = [&](TSqlConnection &) { query.ParamByName(u"wait"_s).SetAsInteger(0); };
+            EXPECT_NO_THROW(query.Open());
+            killer.join();
+            Connection.AfterConnect = nullptr;
+            ASSERT_EQ(Log.Lines.size(), 1) << Log.Lines.join(u'\n').toStdString();
+            EXPECT_TRUE(Log.Lines[0].startsWith(u"conn: "_s));
+            EXPECT_TRUE(query.Active());
+        } else {
+            try {
+                query.Open();
+                FAIL() << "opened";
+            } catch (const EMySQLNativeException &e) {
+                EXPECT_EQ(e.ErrorCode(), 1317u) << e.what();
+                EXPECT_EQ(Log.Lines, (QStringList{u"query: "_s + e.Message(), u"conn: "_s + e.Message()}));
+            }
+            killer.join();
+        }
+    }
+    EXPECT_EQ(Log.BusyDepth, 0);
+}
+
+// The parameters are found where the server reads code: inside the comments it runs, and
+// after a backslash-ended text when the session takes backslashes literally.
+TEST_F(Query, ParametersFollowWhatTheServerRuns)
+{
+    TSqlQuery query(Connection, u"Q"_s);
+    query.SetSQL({u"SELECT 1 /*! + :a */ /*M!100000 + :b */ /*!99999 + :no */ AS v"_s});
+    query.ParamByName(u"a"_s).SetAsInteger(10);
+    query.ParamByName(u"b"_s).SetAsInteger(100);
+    query.Open();
+    EXPECT_EQ(query.FieldByName(u"v"_s).AsInteger(), 111);
+
+    Connection.Close();
+    Connection.AfterConnect = [](TSqlConnection &c) { c.ExecDirect(u"SET SESSION sql_mode = 'NO_BACKSLASH_ESCAPES'"_s); };
+    query.SetSQL({u"SELECT 'a\\' AS s, :p AS p"_s});
+    query.ParamByName(u"p"_s).SetAsString(u"x'\\"_s);
+    query.Open();
+    EXPECT_EQ(query.FieldByName(u"s"_s).AsString(), u"a\\"_s);
+    EXPECT_EQ(query.FieldByName(u"p"_s).AsString(), u"x'\\"_s);
 }
 
 TEST_F(Query, FailingStatementFiresQueryThenConnectionWithTheSameText)

@@ -3,17 +3,11 @@
 // list so that a test can check what fired and in which order.
 #include "data/sql/SqlConnection.h"
 #include "data/sql/SqlQuery.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestServer.h"
 
 #include <QStringList>
 #include <memory>
-#include <ostream>
-
-// Readable failure messages for texts.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 struct TEventLog {
     QStringList Lines;

@@ -106,6 +106,68 @@ TEST(TextLimits, CharacterOutsideTheSetIsStoredAsQuestionMark)
     EXPECT_EQ(db.Admin().Scalar(u"SELECT body FROM texts"_s), QByteArray("\xD0\xB6?"));
 }
 
+// The system's tables of these sets hold characters that the server's do not (NEC and IBM
+// rows of sjis, the euro sign of gbk and big5, the ETEN rows of big5). A strict server would
+// refuse the whole statement for one of them; like any character the set lacks, each
+// becomes "?".
+TEST(TextLimits, CharactersTheServersSetLacksAreStoredAsQuestionMarks)
+{
+    const struct {
+        const char *Set;
+        QString Text;
+        QByteArray Stored;
+    } cases[] = {
+        {"sjis", u"a№ソⅠ"_s, "a?\xE3\x82\xBD?"},
+        {"gbk", u"€5中"_s, "?5\xE4\xB8\xAD"},
+        {"big5", u"€ 許"_s, "? \xE8\xA8\xB1"},
+    };
+    TScratchDatabase db;
+    db.Admin().Exec(u"CREATE TABLE texts (id INT, body TEXT) CHARACTER SET utf8mb4"_s);
+    int id = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Set);
+        TSqlConnection connection;
+        PointAt(connection, db, QString::fromLatin1(c.Set));
+        connection.AfterConnect = [](TSqlConnection &open) { open.ExecDirect(u"SET SESSION sql_mode = 'STRICT_ALL_TABLES'"_s); };
+        TSqlQuery insert(connection, u"Ins"_s);
+        insert.SetSQL({u"INSERT INTO texts VALUES (:id, :body)"_s});
+        insert.ParamByName(u"id"_s).SetAsInteger(++id);
+        insert.ParamByName(u"body"_s).SetAsString(c.Text);
+        EXPECT_NO_THROW(insert.ExecSQL());
+        EXPECT_EQ(db.Admin().Scalar(u"SELECT body FROM texts WHERE id = %1"_s.arg(id)), c.Stored);
+    }
+}
+
+// A set the server does not know is kept by the library's handshake name while the server
+// silently reads latin1: quotes escaped for the one set would close in the other.
+TEST(TextLimits, SetTheServerDoesNotUseIsRefusedNamingBoth)
+{
+    TScratchDatabase db;
+    TSqlConnection connection;
+    PointAt(connection, db, u"gb18030"_s);
+    TEventLog log;
+    log.Watch(connection);
+    int connects = 0;
+    connection.AfterConnect = [&](TSqlConnection &) { ++connects; };
+    try {
+        connection.Open();
+        FAIL() << "connected";
+    } catch (const EDatabaseError &e) {
+        EXPECT_TRUE(e.Message().contains(u"gb18030"_s)) << e.what();
+        EXPECT_TRUE(e.Message().contains(u"latin1"_s)) << e.what();
+    }
+    EXPECT_FALSE(connection.Connected());
+    EXPECT_EQ(connects, 0);
+    EXPECT_EQ(log.Count(u"lost"_s), 0);
+
+    // Names of one set are the same set.
+    for (const QString set : {u"utf8"_s, u"utf8mb3"_s, u"UTF8MB4"_s}) {
+        TSqlConnection same;
+        PointAt(same, db, set);
+        EXPECT_NO_THROW(same.Open()) << set.toStdString();
+    }
+}
+
 TEST(TextLimits, IntegersAreLiterals)
 {
     TScratchDatabase db;

@@ -5,7 +5,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTextStream>
+#include <arpa/inet.h>
 #include <mysql.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace {
@@ -164,16 +168,62 @@ TScratchDatabase::~TScratchDatabase()
 
 QStringList TScratchDatabase::ConnectionParams(const QString &characterSet) const
 {
-    return {
+    return ConnectionParamsFor(FAddress, FName, characterSet);
+}
+
+QStringList ConnectionParamsFor(const TServerAddress &address, const QString &database, const QString &characterSet)
+{
+    QStringList params = {
         QStringLiteral("DriverID=MySQL"),
-        QStringLiteral("Server=") + FAddress.Host,
-        QStringLiteral("Port=") + QString::number(FAddress.Port),
-        QStringLiteral("Database=") + FName,
-        QStringLiteral("User_Name=") + FAddress.User,
-        QStringLiteral("Password=") + FAddress.Password,
+        QStringLiteral("Server=") + address.Host,
+        QStringLiteral("Port=") + QString::number(address.Port),
+        QStringLiteral("User_Name=") + address.User,
+        QStringLiteral("Password=") + address.Password,
         QStringLiteral("CharacterSet=") + characterSet,
         QStringLiteral("LoginTimeout=5"),
     };
+    if (!database.isEmpty())
+        params << QStringLiteral("Database=") + database;
+    return params;
+}
+
+namespace {
+bool NamesParam(const QString &line, const QString &name)
+{
+    return line.size() > name.size() && line[name.size()] == u'=' && line.startsWith(name, Qt::CaseInsensitive);
+}
+} // namespace
+
+void SetParamLine(QStringList &params, const QString &name, const QString &value)
+{
+    for (QString &line : params)
+        if (NamesParam(line, name)) {
+            line = name + u'=' + value;
+            return;
+        }
+    params << name + u'=' + value;
+}
+
+void RemoveParamLine(QStringList &params, const QString &name)
+{
+    params.removeIf([&](const QString &line) { return NamesParam(line, name); });
+}
+
+int ClosedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        throw std::runtime_error("no socket for finding a closed port");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0;
+    ::close(fd);
+    if (!ok)
+        throw std::runtime_error("no free loopback port");
+    return ntohs(address.sin_port);
 }
 
 namespace {

@@ -54,6 +54,21 @@ private:
     st_mysql *FMysql = nullptr;
 };
 
+// A loopback TCP port where nothing listens: bound for a moment to learn a free number, then
+// let go.
+int ClosedPort();
+
+// The Name=Value lines of a connection-parameter file that reach `address` (and `database`,
+// when given) in `characterSet`.
+QStringList ConnectionParamsFor(const TServerAddress &address, const QString &database = QString(),
+                                const QString &characterSet = QStringLiteral("utf8mb4"));
+
+// The one parameter editor: sets `name` (matched without regard to case) to `value` in a list
+// of Name=Value lines, appending the line when the name is absent.
+void SetParamLine(QStringList &params, const QString &name, const QString &value);
+// Removes every line that names `name`.
+void RemoveParamLine(QStringList &params, const QString &name);
+
 // A fresh database created from data/schema.sql, dropped again at the end of the test.
 class TScratchDatabase {
 public:
