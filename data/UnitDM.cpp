@@ -5,7 +5,7 @@
 #include <QGuiApplication>
 #include <exception>
 
-const QString ClientLibraryFileName = QStringLiteral("libmariadb.so.3");
+const QString ClientLibraryFileName = QStringLiteral(ZELTARO_CLIENT_LIBRARY_NAME);
 const QString ConnectionFileName = QStringLiteral("ZeltaroDB.ini");
 
 namespace {

@@ -13,8 +13,9 @@ struct TAppVersion {
     qint32 IntegerVersion = 0;
 };
 
-// File name of the client library beside the executable.
-extern const QString ClientLibraryFileName;   // "libmariadb.so.3" on Linux
+// File name of the client library beside the executable (set by the build: libmariadb.so.3
+// on Linux).
+extern const QString ClientLibraryFileName;
 // File name of the connection-parameter file beside the executable.
 extern const QString ConnectionFileName;      // "ZeltaroDB.ini"
 

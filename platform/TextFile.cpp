@@ -23,22 +23,29 @@ QString DecodeLocal(const QByteArray &bytes)
     return decoder.decode(bytes);
 }
 
-QStringList ReadTextFileLines(const QString &fileName)
+QStringList SplitTextLines(QStringView text, TLineEnds ends)
 {
-    const QString text = DecodeLocal(ReadFileBytes(fileName));
+    const bool loneCrEnds = ends == TLineEnds::CrLfCrOrLf;
     QStringList lines;
     qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(u'\n', start);
-        const qsizetype next = end < 0 ? text.size() : end + 1;
-        if (end < 0)
-            end = text.size();
-        else if (end > start && text.at(end - 1) == u'\r')
-            --end;   // CR LF; a CR anywhere else is part of the line
-        lines.append(text.mid(start, end - start));
-        start = next;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool crLf = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+        if (c != u'\n' && !crLf && !(c == u'\r' && loneCrEnds))
+            continue;
+        lines.append(text.mid(start, i - start).toString());
+        if (crLf)
+            ++i;
+        start = i + 1;
     }
+    if (start < text.size())
+        lines.append(text.mid(start).toString());
     return lines;
+}
+
+QStringList ReadTextFileLines(const QString &fileName)
+{
+    return SplitTextLines(DecodeLocal(ReadFileBytes(fileName)), TLineEnds::CrLfOrLf);
 }
 
 void WriteTextFileLines(const QString &fileName, const QStringList &lines)

@@ -13,6 +13,12 @@ void WriteTextFileLines(const QString &fileName, const QStringList &lines);
 // Appends `text` and CR LF, creating the file when missing; other processes may read the file
 // meanwhile but not write it. Flushed and closed before returning.
 void AppendTextFileLine(const QString &fileName, const QString &text);
+// Where a reader ends lines. The console's own files end at CR LF or LF, and a lone CR is part
+// of the line, as the files' format has it; a file that someone else writes with whatever
+// editor (the connection-parameter file) also ends at a lone CR, as old Mac editors write.
+enum class TLineEnds { CrLfOrLf, CrLfCrOrLf };
+// The lines of `text`; a final line without a line break counts, an empty text has none.
+QStringList SplitTextLines(QStringView text, TLineEnds ends);
 // Encoding and decoding in the locale's 8-bit encoding, as the files use it.
 QByteArray EncodeLocal(const QString &text);
 QString DecodeLocal(const QByteArray &bytes);

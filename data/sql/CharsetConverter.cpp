@@ -43,6 +43,34 @@ constexpr char16_t Replacement = 0xFFFD;
 // has no full-width backslash of its own, so that one is always the backslash.
 constexpr char16_t SjisBackslash = 0xFF3C;
 
+// Where the system's tables go beyond the server's, found by asking the server to read every
+// pair the system writes: sjis lacks the NEC and IBM rows and the user-defined area that
+// Windows' CP932 adds; gbk lacks the euro sign of CP936; big5 lacks the euro sign and the
+// ETEN additions (the Japanese kana rows and box drawing) of the system's BIG5, and a few
+// symbols it maps elsewhere.
+bool SjisLacks(const unsigned char *bytes, qsizetype size)
+{
+    return size == 2 && (bytes[0] == 0x87 || bytes[0] == 0xED || bytes[0] == 0xEE || bytes[0] >= 0xF0);
+}
+
+bool GbkLacks(const unsigned char *bytes, qsizetype size)
+{
+    return size == 1 && bytes[0] == 0x80;
+}
+
+bool Big5Lacks(const unsigned char *bytes, qsizetype size)
+{
+    if (size == 1)
+        return bytes[0] == 0x80;
+    const unsigned code = unsigned(bytes[0]) << 8 | bytes[1];
+    switch (code) {
+    case 0xA15A: case 0xA1C3: case 0xA1C5: case 0xA1FE: case 0xA240: case 0xA3E1: case 0xC7FD: case 0xC7FE:
+        return true;
+    default:
+        return (code >= 0xC840 && code <= 0xC8FE) || (code >= 0xF9DD && code <= 0xF9FE);
+    }
+}
+
 } // namespace
 
 QByteArray TCharsetConverter::SystemName(const QString &mysqlName)
@@ -74,6 +102,13 @@ TCharsetConverter::TCharsetConverter(const QString &mysqlName) : FName(mysqlName
     FDecoder = decoder;
     FEncoder = encoder;
     FSjis = mysqlName.compare(u"sjis", Qt::CaseInsensitive) == 0;
+    if (FSjis)
+        FServerLacks = SjisLacks;
+    else if (mysqlName.compare(u"gbk", Qt::CaseInsensitive) == 0)
+        FServerLacks = GbkLacks;
+    else if (mysqlName.compare(u"big5", Qt::CaseInsensitive) == 0)
+        FServerLacks = Big5Lacks;
+    FGbkLike = FServerLacks && !FSjis;
 
     // A set whose every byte stands alone decodes by table, without a converter call per value.
     FSingleByte = true;
@@ -168,5 +203,25 @@ QByteArray TCharsetConverter::FromUnicode(QStringView text) const
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     bytes.truncate(outPtr - bytes.data());
-    return bytes;
+    return FServerLacks ? OnlyWhatTheServerHolds(bytes) : bytes;
+}
+
+// A character the server's table lacks would make a strict server refuse the whole statement:
+// it becomes '?', as a character the set lacks altogether does.
+QByteArray TCharsetConverter::OnlyWhatTheServerHolds(const QByteArray &bytes) const
+{
+    QByteArray held;
+    held.reserve(bytes.size());
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    for (qsizetype i = 0; i < bytes.size();) {
+        const unsigned char lead = data[i];
+        const bool pair = FGbkLike ? (lead >= 0x81 && lead <= 0xFE) : ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC));
+        const qsizetype size = pair && i + 1 < bytes.size() ? 2 : 1;
+        if (FServerLacks(data + i, size))
+            held += '?';
+        else
+            held.append(bytes.constData() + i, size);
+        i += size;
+    }
+    return held;
 }

@@ -27,6 +27,11 @@ private:
     bool FUtf8 = false;
     bool FSingleByte = false;
     bool FSjis = false;
+    // For a set whose system table is wider than the server's: whether the server lacks the
+    // character encoded at `bytes` (one or two bytes, `size`).
+    bool (*FServerLacks)(const unsigned char *bytes, qsizetype size) = nullptr;
+    bool FGbkLike = false;               // lead bytes 0x81-0xFE start a pair (gbk, big5)
+    QByteArray OnlyWhatTheServerHolds(const QByteArray &bytes) const;
     std::array<char16_t, 256> FTable{};  // single-byte sets decode by table
     void *FDecoder = nullptr;            // iconv_t
     void *FEncoder = nullptr;

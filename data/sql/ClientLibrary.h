@@ -6,7 +6,7 @@
 
 #define ZELTARO_CLIENT_FUNCTIONS(X)                                                              \
     X(mysql_init) X(mysql_options) X(mysql_real_connect) X(mysql_close) X(mysql_real_query)    \
-    X(mysql_store_result) X(mysql_free_result) X(mysql_next_result) X(mysql_more_results)      \
+    X(mysql_store_result) X(mysql_free_result) X(mysql_next_result) X(mysql_get_server_version)      \
     X(mysql_fetch_row) X(mysql_fetch_lengths) X(mysql_fetch_fields) X(mysql_num_fields)        \
     X(mysql_num_rows) X(mysql_row_tell) X(mysql_row_seek) X(mysql_field_count)                 \
     X(mysql_affected_rows) X(mysql_errno) X(mysql_error) X(mysql_sqlstate)                     \

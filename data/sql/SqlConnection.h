@@ -2,16 +2,17 @@
 // A connection to a MySQL/MariaDB server through the client library, which is loaded at run
 // time from a full path. Configured by a list of Name=Value parameter lines.
 #include "data/sql/SqlError.h"
+#include "data/sql/SqlParamScanner.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
-class TClientLibrary;
 class TCharsetConverter;
+class TField;
 class TSqlQuery;
-struct st_mysql;
+class TSqlResult;
 
 class TSqlConnection {
 public:
@@ -54,27 +55,39 @@ public:
     void Open();                 // no-op when open; connection errors fire OnError and raise
     void Close();                // closes the queries' results too
     bool Connected() const;
-    // The character set the server really uses for this connection (after Open).
+    // The character set the server really uses for this connection (after Open). Opening
+    // fails, without a repair, when the server keeps another set than the one asked for.
     QString CharacterSet() const;
 
     // Runs one statement that returns no rows, on an open connection, outside the error
     // events and the repair; raises EMySQLNativeException. For set-up statements.
     void ExecDirect(const QString &sql);
 
-    // ---- for TSqlQuery ------------------------------------------------------------------
-    const TClientLibrary &Library() const;
-    st_mysql *Handle() const;
+private:
+    // The queries reach the server only through this narrow interface.
+    friend class TSqlQuery;
+    friend class TField;
+
+    // What one run of a statement brought back: its first result (null when it returned no
+    // rows) and the rows it changed.
+    struct TOutcome {
+        std::unique_ptr<TSqlResult> Result;
+        quint64 RowsAffected = 0;
+    };
+    // The one path by which a statement runs: opens the connection when closed, builds the
+    // statement for the open link (again after a repair), runs it under the busy guard, reads
+    // its first result and drains the rest. A failure fires `statementError` first when it is
+    // the statement's (EStatementFailure), then OnError; a lost link is repaired and the
+    // statement runs again.
+    TOutcome Execute(const std::function<QByteArray()> &buildStatement,
+                     const std::function<void(const EDatabaseError &)> &statementError);
     const TCharsetConverter &Converter() const;
     QByteArray Escape(const QString &text) const;            // quoted, escaped for the connection
-    // Runs `action` (which talks to the server and raises EMySQLNativeException), applying the
-    // error events and the repair: `queryError` fires first for statement errors, then OnError;
-    // on a lost connection the link is repaired and `action` runs again.
-    void RunWithRepair(const std::function<void()> &action,
-                       const std::function<void(const EDatabaseError &)> &queryError);
-    void RegisterQuery(TSqlQuery *query);
-    void UnregisterQuery(TSqlQuery *query);
+    // How the open session reads a statement text (sql_mode, server version).
+    TScanRules ScanRules() const;
+    void Attach(TSqlQuery *query);
+    void Detach(TSqlQuery *query);
 
-private:
     class TImpl;
     std::unique_ptr<TImpl> FImpl;
     QStringList FParams;

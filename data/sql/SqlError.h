@@ -19,10 +19,32 @@ public:
     unsigned ErrorCode() const noexcept { return FErrorCode; }
     const QString &SqlState() const noexcept { return FSqlState; }
     // 2003 (cannot reach), 2006 (gone away), 2013 (lost during a query): the errors the
-    // connection repairs itself.
-    bool IsConnectionLost() const noexcept { return FErrorCode == 2003 || FErrorCode == 2006 || FErrorCode == 2013; }
+    // connection repairs itself. 2002 too: a stopped server reached through its local socket
+    // (Server=localhost) answers 2002 where over TCP it answers 2003, and an outage must be
+    // the same outage whatever the transport.
+    bool IsConnectionLost() const noexcept
+    {
+        return FErrorCode == 2002 || FErrorCode == 2003 || FErrorCode == 2006 || FErrorCode == 2013;
+    }
+    // A number of the client library (2000-2999) rather than of the server.
+    bool IsClientError() const noexcept { return FErrorCode >= 2000 && FErrorCode < 3000; }
 
 private:
     unsigned FErrorCode;
     QString FSqlState;
+};
+
+// The phase of a failure is its type. A statement failure is one of the statement: refused or
+// failed while it was sent or run, or a server error while its rows were read; its query's
+// error event fires before the connection's. A connection failure is one of the link itself
+// (connecting, or the client library failing while rows were read): the connection's event
+// alone.
+class EStatementFailure : public EMySQLNativeException {
+public:
+    using EMySQLNativeException::EMySQLNativeException;
+};
+
+class EConnectionFailure : public EMySQLNativeException {
+public:
+    using EMySQLNativeException::EMySQLNativeException;
 };

@@ -4,6 +4,7 @@ namespace {
 
 bool IsNameStart(QChar c) { return c.isLetter() || c == u'_'; }
 bool IsNamePart(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // The server starts a "--" comment only when a blank or a control character follows.
 bool StartsDashComment(QStringView text, qsizetype i)
@@ -21,13 +22,13 @@ qsizetype SkipToLineEnd(QStringView text, qsizetype i)
 }
 
 // Quotes end at the same quote; a doubled quote stays inside. In '...' and "..." a backslash
-// takes the next character along, as the server's default mode does.
-qsizetype SkipQuoted(QStringView text, qsizetype i)
+// takes the next character along, unless the session reads backslashes literally.
+qsizetype SkipQuoted(QStringView text, qsizetype i, bool backslashEscapes)
 {
     const QChar quote = text[i++];
     while (i < text.size()) {
         const QChar c = text[i];
-        if (c == u'\\' && quote != u'`') {
+        if (c == u'\\' && quote != u'`' && backslashEscapes) {
             i += 2;
             continue;
         }
@@ -43,21 +44,51 @@ qsizetype SkipQuoted(QStringView text, qsizetype i)
     return text.size();
 }
 
+// At "/*": the index where the code inside an executed comment begins (after "/*!" or
+// "/*M!" and its version), or -1 when the comment is one the server skips. As the server's
+// reader does, a version is five digits, or six when a sixth follows.
+qsizetype ExecutedCommentBody(QStringView text, qsizetype i, unsigned long serverVersion)
+{
+    qsizetype j = i + 2;
+    if (j < text.size() && (text[j] == u'M' || text[j] == u'm') && j + 1 < text.size() && text[j + 1] == u'!')
+        ++j;
+    else if (j >= text.size() || text[j] != u'!')
+        return -1;
+    ++j;
+    qsizetype digits = 0;
+    while (j + digits < text.size() && IsDigit(text[j + digits]) && digits < 6)
+        ++digits;
+    if (digits < 5)
+        return j;
+    const unsigned long version = text.mid(j, digits).toULong();
+    return version <= serverVersion ? j + digits : -1;
+}
+
 } // namespace
 
-std::vector<TParamRef> ScanParams(QStringView text)
+std::vector<TParamRef> ScanParams(QStringView text, const TScanRules &rules)
 {
     std::vector<TParamRef> refs;
+    bool inExecutedComment = false;
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text[i];
         if (c == u'\'' || c == u'"' || c == u'`') {
-            i = SkipQuoted(text, i);
+            i = SkipQuoted(text, i, rules.BackslashEscapes);
         } else if (c == u'#' || StartsDashComment(text, i)) {
             i = SkipToLineEnd(text, i);
+        } else if (inExecutedComment && c == u'*' && i + 1 < text.size() && text[i + 1] == u'/') {
+            inExecutedComment = false;   // the end of the code the server ran
+            i += 2;
         } else if (c == u'/' && i + 1 < text.size() && text[i + 1] == u'*') {
-            const qsizetype end = text.indexOf(u"*/", i + 2);
-            i = end < 0 ? text.size() : end + 2;
+            const qsizetype body = inExecutedComment ? -1 : ExecutedCommentBody(text, i, rules.ServerVersion);
+            if (body >= 0) {
+                inExecutedComment = true;
+                i = body;
+            } else {
+                const qsizetype end = text.indexOf(u"*/", i + 2);
+                i = end < 0 ? text.size() : end + 2;
+            }
         } else if (c == u':') {
             if (i + 1 < text.size() && text[i + 1] == u':') {
                 i += 2;   // "::" is no parameter

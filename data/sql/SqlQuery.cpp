@@ -1,7 +1,6 @@
 #include "data/sql/SqlQuery.h"
 
 #include "data/sql/CharsetConverter.h"
-#include "data/sql/ClientLibrary.h"
 #include "data/sql/SqlConnection.h"
 #include "data/sql/SqlFieldTypes.h"
 #include "data/sql/SqlParamScanner.h"
@@ -10,12 +9,12 @@
 TSqlQuery::TSqlQuery(TSqlConnection &connection, const QString &name, QObject *parent)
     : QObject(parent), FConnection(connection), FName(name)
 {
-    FConnection.RegisterQuery(this);
+    FConnection.Attach(this);
 }
 
 TSqlQuery::~TSqlQuery()
 {
-    FConnection.UnregisterQuery(this);
+    FConnection.Detach(this);
 }
 
 QString TSqlQuery::Prefixed(const QString &message) const
@@ -55,9 +54,16 @@ QString TSqlQuery::Text() const
 
 void TSqlQuery::RebuildParams()
 {
+    // The names are known before any session says how it reads the text, so a name counts when
+    // either backslash rule finds it; the statement itself is built by the session's rule.
     // Parameters that stay in the text keep their values.
+    TScanRules literalBackslash;
+    literalBackslash.BackslashEscapes = false;
+    std::vector<TParamRef> refs = ScanParams(Text());
+    const std::vector<TParamRef> more = ScanParams(Text(), literalBackslash);
+    refs.insert(refs.end(), more.begin(), more.end());
     std::vector<std::unique_ptr<TSqlParam>> params;
-    for (const TParamRef &ref : ScanParams(Text())) {
+    for (const TParamRef &ref : refs) {
         const auto same = [&](const std::unique_ptr<TSqlParam> &p) { return p && p->Name().compare(ref.Name, Qt::CaseInsensitive) == 0; };
         if (std::any_of(params.begin(), params.end(), same))
             continue;
@@ -84,7 +90,7 @@ QByteArray TSqlQuery::BuildStatement() const
     QByteArray statement;
     statement.reserve(text.size() + 16);
     qsizetype done = 0;
-    for (const TParamRef &ref : ScanParams(text)) {
+    for (const TParamRef &ref : ScanParams(text, FConnection.ScanRules())) {
         statement += converter.FromUnicode(QStringView(text).mid(done, ref.Begin - done));
         done = ref.Begin + ref.Length;
         const TSqlParam *param = nullptr;
@@ -142,7 +148,7 @@ TField &TSqlQuery::Field(int index)
     return *FFields[static_cast<size_t>(index)];
 }
 
-void TSqlQuery::BindFields(const TResult &result)
+void TSqlQuery::BindFields(const TSqlResult &result)
 {
     const TCharsetConverter &converter = FConnection.Converter();
     std::vector<QString> columnNames;
@@ -185,74 +191,16 @@ void TSqlQuery::FireError(const EDatabaseError &error)
         OnError(error);
 }
 
-// A statement that the server refuses or fails while running is this query's error (and then
-// the connection's); once its rows are on their way, a failure to read them is the
-// connection's alone.
-std::function<void(const EDatabaseError &)> TSqlQuery::StatementErrorEvent(const bool &readingRows)
+std::function<void(const EDatabaseError &)> TSqlQuery::StatementError()
 {
-    return [this, &readingRows](const EDatabaseError &error) {
-        if (!readingRows)
-            FireError(error);
-    };
-}
-
-std::unique_ptr<TSqlQuery::TResult> TSqlQuery::Run(quint64 *rowsAffected, bool *readingRows)
-{
-    *readingRows = false;
-    const QByteArray statement = BuildStatement();
-    const TClientLibrary &lib = FConnection.Library();
-    MYSQL *mysql = FConnection.Handle();
-    const auto failure = [&] {
-        const TCharsetConverter &converter = FConnection.Converter();
-        const char *text = lib.mysql_error(mysql);
-        return EMySQLNativeException(converter.ToUnicode(text, qstrlen(text)), lib.mysql_errno(mysql),
-                                     QString::fromLatin1(lib.mysql_sqlstate(mysql)));
-    };
-
-    std::unique_ptr<TResult> first;
-    const auto busyBegin = [&] { if (FConnection.OnBusyBegin) FConnection.OnBusyBegin(); };
-    const auto busyEnd = [&] { if (FConnection.OnBusyEnd) FConnection.OnBusyEnd(); };
-    busyBegin();
-    try {
-        if (lib.mysql_real_query(mysql, statement.constData(), static_cast<unsigned long>(statement.size())) != 0)
-            throw failure();
-        *readingRows = lib.mysql_field_count(mysql) != 0;
-        MYSQL_RES *result = lib.mysql_store_result(mysql);
-        if (!result && *readingRows)
-            throw failure();
-        *readingRows = false;
-        if (result)
-            first = std::make_unique<TResult>(lib, result);
-        else if (rowsAffected)
-            *rowsAffected = lib.mysql_affected_rows(mysql);
-        // Results after the first (a procedure's status, say) are read and dropped so the
-        // connection is ready for the next statement.
-        for (;;) {
-            const int next = lib.mysql_next_result(mysql);
-            if (next > 0)
-                throw failure();
-            if (next < 0)
-                break;
-            if (MYSQL_RES *extra = lib.mysql_store_result(mysql))
-                lib.mysql_free_result(extra);
-            else if (lib.mysql_field_count(mysql) != 0)
-                throw failure();
-        }
-    } catch (...) {
-        busyEnd();
-        throw;
-    }
-    busyEnd();
-    return first;
+    return [this](const EDatabaseError &error) { FireError(error); };
 }
 
 void TSqlQuery::Open()
 {
     if (Active())
         return;
-    std::unique_ptr<TResult> result;
-    bool readingRows = false;
-    FConnection.RunWithRepair([&] { result = Run(nullptr, &readingRows); }, StatementErrorEvent(readingRows));
+    std::unique_ptr<TSqlResult> result = FConnection.Execute([this] { return BuildStatement(); }, StatementError()).Result;
     if (!result)
         throw EDatabaseError(Prefixed(QStringLiteral("The statement returned no rows to open")));
     BindFields(*result);
@@ -282,8 +230,7 @@ void TSqlQuery::ExecSQL()
 {
     Close();
     FRowsAffected = 0;
-    bool readingRows = false;
-    FConnection.RunWithRepair([&] { Run(&FRowsAffected, &readingRows); }, StatementErrorEvent(readingRows));
+    FRowsAffected = FConnection.Execute([this] { return BuildStatement(); }, StatementError()).RowsAffected;
 }
 
 quint64 TSqlQuery::RowsAffected() const { return FRowsAffected; }
@@ -373,15 +320,6 @@ TSqlQuery::TActiveRecordScope::TActiveRecordScope(TSqlQuery &query, int row) : F
 TSqlQuery::TActiveRecordScope::~TActiveRecordScope()
 {
     FQuery.FActiveRecord = FSaved;
-}
-
-const char *TSqlQuery::RawValue(int row, int column, unsigned long *length) const
-{
-    if (length)
-        *length = 0;
-    if (!FResult || row < 0 || row >= FResult->RowCount() || column < 0 || column >= FResult->ColumnCount())
-        return nullptr;
-    return FResult->Value(row, column, length);
 }
 
 // ---- controls -----------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 class TSqlConnection;
 class TSqlQuery;
+class TSqlResult;
 
 enum class TFieldType { Integer, String, Memo, DateTime };
 
@@ -84,8 +85,9 @@ public:
 
     // ---- statement ----------------------------------------------------------------------
     // The statement is the lines joined by line breaks. Changing the lines of an open query
-    // closes it. Parameters are found in the text (outside quotes, back-quotes and comments)
-    // and keep their values by name, without regard to case.
+    // closes it. Parameters are found in the text where the server reads code (outside
+    // quotes, back-quotes and comments, inside the comments it runs) and keep their values by
+    // name, without regard to case.
     const QStringList &SQL() const { return FSQL; }
     void SetSQL(const QStringList &lines);
     void AddLine(const QString &line);
@@ -148,28 +150,20 @@ public:
     // Error event of this query: fires before the connection's for a failing statement.
     std::function<void(const EDatabaseError &)> OnError;
 
-    // Raw access for the rows of the result (controls and benchmarks): NULL is a null pointer.
-    const char *RawValue(int row, int column, unsigned long *length) const;
-    int ActiveRecord() const { return FActiveRecord; }
-
 signals:
     void DataChanged();             // opened, closed, re-fetched
     void CurrentChanged(int recNo); // the current row moved
 
 private:
     friend class TField;
-    class TResult;
-    // `readingRows` tells, when it raises, whether the server had accepted the statement and
-    // the failure came while its rows were read.
-    std::unique_ptr<TResult> Run(quint64 *rowsAffected, bool *readingRows);
     QByteArray BuildStatement() const;
     void RebuildParams();
-    void BindFields(const TResult &result);
+    void BindFields(const TSqlResult &result);
     void MoveTo(int row);
     void NotifyDataChanged();
     void NotifyCurrentChanged();
     void FireError(const EDatabaseError &error);
-    std::function<void(const EDatabaseError &)> StatementErrorEvent(const bool &readingRows);
+    std::function<void(const EDatabaseError &)> StatementError();
     QString Prefixed(const QString &message) const;
     TSqlConnection &FConnection;
     QString FName;
@@ -177,7 +171,7 @@ private:
     std::vector<std::unique_ptr<TSqlParam>> FParams;
     std::vector<std::unique_ptr<TField>> FFields;
     bool FPersistentFields = false;
-    std::unique_ptr<TResult> FResult;
+    std::unique_ptr<TSqlResult> FResult;
     int FCurrent = -1;              // 0-based current row
     int FActiveRecord = -1;         // row the fields read (the current row unless scoped)
     bool FEof = true;

@@ -1,6 +1,6 @@
 #include "data/sql/SqlResult.h"
 
-TSqlQuery::TResult::TResult(const TClientLibrary &library, MYSQL_RES *result)
+TSqlResult::TSqlResult(const TClientLibrary &library, MYSQL_RES *result)
     : FLibrary(library), FResult(result), FColumns(library.mysql_fetch_fields(result)),
       FColumnCount(library.mysql_num_fields(result))
 {
@@ -13,12 +13,12 @@ TSqlQuery::TResult::TResult(const TClientLibrary &library, MYSQL_RES *result)
     }
 }
 
-TSqlQuery::TResult::~TResult()
+TSqlResult::~TSqlResult()
 {
     FLibrary.mysql_free_result(FResult);
 }
 
-const char *TSqlQuery::TResult::Value(int row, int column, unsigned long *length) const
+const char *TSqlResult::Value(int row, int column, unsigned long *length) const
 {
     if (row != FLoadedRow) {
         FLibrary.mysql_row_seek(FResult, FRows[static_cast<size_t>(row)]);

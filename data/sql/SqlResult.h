@@ -2,17 +2,16 @@
 // The rows of one opened query, kept in the client library's own result: the rows are indexed,
 // never copied, and a value is converted only when a field reads it.
 #include "data/sql/ClientLibrary.h"
-#include "data/sql/SqlQuery.h"
 
 #include <vector>
 
-class TSqlQuery::TResult {
+class TSqlResult {
 public:
     // Takes ownership of `result`, which must be a stored (fully fetched) result.
-    TResult(const TClientLibrary &library, MYSQL_RES *result);
-    ~TResult();
-    TResult(const TResult &) = delete;
-    TResult &operator=(const TResult &) = delete;
+    TSqlResult(const TClientLibrary &library, MYSQL_RES *result);
+    ~TSqlResult();
+    TSqlResult(const TSqlResult &) = delete;
+    TSqlResult &operator=(const TSqlResult &) = delete;
 
     int RowCount() const { return static_cast<int>(FRows.size()); }
     int ColumnCount() const { return static_cast<int>(FColumnCount); }

@@ -159,7 +159,7 @@ TEST(DMErrorLog, MissingParameterFileKeepsTheBuiltInList)
     const TOutcome outcome = Outcome([&] { dm.DataModuleCreate(); });
     EXPECT_EQ(outcome.Kind, u"io"_s);
     EXPECT_EQ(dm.FFileNameDBINI, folder.Path() + u"ZeltaroDB.ini"_s);
-    EXPECT_EQ(dm.VendorLib, folder.Path() + u"libmariadb.so.3"_s);
+    EXPECT_EQ(dm.VendorLib, folder.Path() + QStringLiteral(ZELTARO_CLIENT_LIBRARY_NAME));
     EXPECT_EQ(dm.FDConnection.Params(),
               (QStringList{u"CharacterSet=cp1251"_s, u"ReadTimeout=1000"_s, u"DriverID=MySQL"_s}));
     EXPECT_TRUE(log.Lines.isEmpty());
@@ -180,7 +180,7 @@ TEST(DMErrorLog, MissingClientLibraryIsRaisedNotLogged)
     EXPECT_EQ(outcome.Kind, u"database"_s) << outcome.Message.toStdString();
     EXPECT_EQ(*connects, 2);
     EXPECT_TRUE(log.Lines.isEmpty()) << log.Lines.join(u'\n').toStdString();
-    EXPECT_EQ(dm->FDConnection.VendorLib, folder.Path() + u"libmariadb.so.3"_s);
+    EXPECT_EQ(dm->FDConnection.VendorLib, folder.Path() + QStringLiteral(ZELTARO_CLIENT_LIBRARY_NAME));
 }
 
 // ConnectDB returns true only when everything succeeded; otherwise the block's own error wins,

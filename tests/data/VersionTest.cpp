@@ -4,11 +4,18 @@
 
 using namespace Qt::StringLiterals;
 
+// The version the build gives the project (CMake's project(VERSION ...)), read by the data
+// module without an instance.
 TEST(DMGetVersion, IsTheProjectVersionWithoutAnInstance)
 {
+    const int parts[] = {ZELTARO_VERSION_MAJOR + 0, ZELTARO_VERSION_MINOR + 0, ZELTARO_VERSION_PATCH + 0,
+                         ZELTARO_VERSION_TWEAK + 0};
+    QStringList texts;
+    for (const int part : parts)
+        texts << QString::number(part);
     const TAppVersion version = TDM::GetVersion();
-    EXPECT_EQ(version.StringVersion, u"1.0.0.0"_s);
-    EXPECT_EQ(version.IntegerVersion, 1000);
+    EXPECT_EQ(version.StringVersion, texts.join(u'.'));
+    EXPECT_EQ(version.IntegerVersion, texts.join(QString()).toInt());
 }
 
 TEST(DMGetVersion, IntegerIsTheDigitsReadAsOneNumber)

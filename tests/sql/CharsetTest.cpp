@@ -45,6 +45,25 @@ TEST(CharsetLimits, CharactersTheSetLacksBecomeQuestionMarks)
     EXPECT_EQ(cp1251.FromUnicode(u"я😀中z"), QByteArray("\xFF??z"));
 }
 
+// The system's tables of sjis, gbk and big5 are wider than the server's: what only the system
+// has is no character of the server's set.
+TEST(CharsetLimits, CharactersOnlyTheSystemsTableHoldsBecomeQuestionMarks)
+{
+    const struct {
+        const char *Set;
+        QString Text;
+        QByteArray Bytes;
+    } cases[] = {
+        {"sjis", u"№ソⅰ"_s, QByteArray("?\x83\x5C?")},
+        {"gbk", u"€中"_s, QByteArray("?\xD6\xD0")},
+        {"big5", u"€許║"_s, QByteArray("?\xB3\x5C?")},
+    };
+    for (const auto &c : cases) {
+        TCharsetConverter converter(QString::fromLatin1(c.Set));
+        EXPECT_EQ(converter.FromUnicode(c.Text), c.Bytes) << c.Set;
+    }
+}
+
 // Half a surrogate pair is one character the set lacks; the character after it is kept.
 TEST(CharsetLimits, LoneSurrogateCostsOnlyItself)
 {

@@ -92,7 +92,7 @@ TEST(Connection, UnusableClientLibraryNamesThePathAndFiresNothing)
 {
     TScratchDatabase db;
     QTemporaryDir dir;
-    const QString notALibrary = dir.filePath(u"libmariadb.so.3"_s);
+    const QString notALibrary = dir.filePath(QStringLiteral(ZELTARO_CLIENT_LIBRARY_NAME));
     QFile file(notALibrary);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("this is no library");
@@ -102,7 +102,7 @@ TEST(Connection, UnusableClientLibraryNamesThePathAndFiresNothing)
     ASSERT_NE(dladdr(reinterpret_cast<void *>(&qVersion), &info), 0);
     const QString otherLibrary = QFile::decodeName(info.dli_fname);
 
-    for (const QString &path : {dir.filePath(u"missing/libmariadb.so.3"_s), notALibrary, otherLibrary}) {
+    for (const QString &path : {dir.filePath(u"missing/"_s + QStringLiteral(ZELTARO_CLIENT_LIBRARY_NAME)), notALibrary, otherLibrary}) {
         TSqlConnection connection;
         PointAt(connection, db);
         connection.VendorLib = path;
@@ -124,7 +124,7 @@ TEST(Connection, BeforeConnectMayChooseTheLibrary)
     TScratchDatabase db;
     TSqlConnection connection;
     PointAt(connection, db);
-    connection.VendorLib = u"/nonexistent/libmariadb.so.3"_s;
+    connection.VendorLib = u"/nonexistent/"_s + QStringLiteral(ZELTARO_CLIENT_LIBRARY_NAME);
     connection.BeforeConnect = [&] { connection.VendorLib = SystemClientLibrary(); };
     connection.Open();
     EXPECT_TRUE(connection.Connected());
@@ -180,23 +180,24 @@ TEST(Connection, UnreachablePortFiresFourErrorsThenLost)
     EXPECT_EQ(log.BusyDepth, 0);
 }
 
-TEST(Connection, MissingSocketOrUnknownHostIsNotRepaired)
+// An unknown host is a refusal, not an outage: one error, no repair. (A missing local socket
+// is an outage, repaired: LocalSocketTest.)
+TEST(Connection, UnknownHostIsNotRepaired)
 {
     TScratchDatabase db;
-    for (const QString &server : {u"localhost"_s, u"no-such-host.invalid"_s}) {
-        TSqlConnection connection;
-        PointAt(connection, db);
-        SetParamLine(connection.Params(), u"Server"_s, server);
-        // "localhost" goes through the socket; point it where none exists.
-        connection.Params() << u"LoginTimeout=2"_s;
-        TEventLog log;
-        log.Watch(connection);
-        QTemporaryDir dir;
-        qputenv("MYSQL_UNIX_PORT", QFile::encodeName(dir.filePath(u"none.sock"_s)));
-        EXPECT_THROW(connection.Open(), EMySQLNativeException);
-        qunsetenv("MYSQL_UNIX_PORT");
-        EXPECT_EQ(log.Lines.size(), 1) << server.toStdString() << ": " << log.Lines.join(u'\n').toStdString();
+    TSqlConnection connection;
+    PointAt(connection, db);
+    SetParamLine(connection.Params(), u"Server"_s, u"no-such-host.invalid"_s);
+    SetParamLine(connection.Params(), u"LoginTimeout"_s, u"2"_s);
+    TEventLog log;
+    log.Watch(connection);
+    try {
+        connection.Open();
+        FAIL() << "connected";
+    } catch (const EMySQLNativeException &e) {
+        EXPECT_FALSE(e.IsConnectionLost()) << e.ErrorCode() << " " << e.what();
     }
+    EXPECT_EQ(log.Lines.size(), 1) << log.Lines.join(u'\n').toStdString();
 }
 
 TEST(Connection, UnknownCharacterSetOfTheServerIsAClearError)

@@ -18,7 +18,7 @@ struct TScanCase {
 QStringList NamesIn(const QString &text)
 {
     QStringList names;
-    for (const TParamRef &ref : ScanParams(text)) {
+    for (const TParamRef &ref : ScanParams(text, TScanRules{.ServerVersion = 101100})) {
         EXPECT_EQ(text.mid(ref.Begin, ref.Length), QLatin1Char(':') + ref.Name);
         names << ref.Name;
     }
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParamScanner, testing::Values(
     // The server runs the inside of these comments (when its version is at least the one
     // written), so parameters there are code; a version above any server's leaves a comment.
     TScanCase{u"SELECT 1 /*! + :a */, /*!50001 :b */, /*M! :c */, /*M!100000 :d */ :e", {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}},
-    TScanCase{u"SELECT 1 /*!99999 :no */ /*M!999999 :no */, :yes", {u"yes"_s}},
+    TScanCase{u"SELECT 1 /*!999999 :no */ /*M!999999 :no */, :yes", {u"yes"_s}},
     TScanCase{u"SELECT /*! ':no' */ :yes", {u"yes"_s}}));
 
 // With NO_BACKSLASH_ESCAPES a backslash in a quoted text is itself, so the quote after it

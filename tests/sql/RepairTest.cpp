@@ -1,5 +1,4 @@
 // A connection cut from another session is repaired and the statement runs again.
-#include "data/sql/ClientLibrary.h"
 #include "tests/sql/SqlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -64,9 +63,12 @@ TEST(Repair, StatementThatKeepsLosingItsConnectionStops)
     TEventLog log;
     log.Watch(connection);
     int connects = 0;
-    connection.AfterConnect = [&](TSqlConnection &c) {
+    // The newest session on the test's own database, other than the admin's, is the one that
+    // has just connected.
+    const QString newest = u"SELECT MAX(ID) FROM information_schema.PROCESSLIST WHERE DB = '%1' AND ID <> CONNECTION_ID()"_s.arg(db.Name());
+    connection.AfterConnect = [&](TSqlConnection &) {
         ++connects;
-        db.Admin().Exec(u"KILL %1"_s.arg(c.Library().mysql_thread_id(c.Handle())));
+        db.Admin().Exec(u"KILL %1"_s.arg(QString::fromLatin1(db.Admin().Scalar(newest))));
     };
     TSqlQuery query(connection, u"Q"_s);
     log.Watch(query);

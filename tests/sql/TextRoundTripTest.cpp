@@ -154,7 +154,9 @@ TEST(TextLimits, SetTheServerDoesNotUseIsRefusedNamingBoth)
         FAIL() << "connected";
     } catch (const EDatabaseError &e) {
         EXPECT_TRUE(e.Message().contains(u"gb18030"_s)) << e.what();
-        EXPECT_TRUE(e.Message().contains(u"latin1"_s)) << e.what();
+        // The server falls back to its own default set.
+        const QString fallback = QString::fromLatin1(db.Admin().Scalar(u"SELECT @@global.character_set_client"_s));
+        EXPECT_TRUE(e.Message().contains(u'"' + fallback + u'"')) << e.what();
     }
     EXPECT_FALSE(connection.Connected());
     EXPECT_EQ(connects, 0);

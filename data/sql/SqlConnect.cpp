@@ -1,0 +1,193 @@
+// Opening the link: parameters, options, the connect itself, the character set both sides
+// agree on, and the repair of a lost link.
+#include "data/sql/SqlConnectionImpl.h"
+#include "data/sql/SqlResult.h"
+
+#include <chrono>
+#include <errmsg.h>
+#include <exception>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// Attempts of one repair.
+constexpr int ReconnectAttempts = 3;
+
+bool IsOff(const QString &value)
+{
+    return value.compare(u"False", Qt::CaseInsensitive) == 0 || value == u"0"
+        || value.compare(u"No", Qt::CaseInsensitive) == 0;
+}
+
+bool IsOn(const QString &value)
+{
+    return value.compare(u"True", Qt::CaseInsensitive) == 0 || value == u"1"
+        || value.compare(u"Yes", Qt::CaseInsensitive) == 0;
+}
+
+// One name for the names of one set: the server calls utf8 utf8mb3.
+QString CanonicalSetName(const QString &name)
+{
+    const QString lower = name.toLower();
+    return lower == u"utf8" ? QStringLiteral("utf8mb3") : lower;
+}
+
+} // namespace
+
+unsigned TSqlConnection::TImpl::NumberParam(const QString &name, unsigned absent) const
+{
+    if (!Owner.HasParam(name))
+        return absent;
+    bool ok = false;
+    const unsigned value = Owner.Param(name).trimmed().toUInt(&ok);
+    if (!ok)
+        throw EDatabaseError(QStringLiteral("The connection parameter %1 is not a number: \"%2\"").arg(name, Owner.Param(name)));
+    return value;
+}
+
+void TSqlConnection::TImpl::CloseLink()
+{
+    if (Mysql)
+        Library->mysql_close(Mysql);
+    Mysql = nullptr;
+    Converter.reset();
+}
+
+void TSqlConnection::TImpl::ConnectOnce()
+{
+    if (Owner.BeforeConnect)
+        Owner.BeforeConnect();
+    if (Owner.Param(QStringLiteral("DriverID")).compare(u"MySQL", Qt::CaseInsensitive) != 0)
+        throw EDatabaseError(QStringLiteral("The connection has no driver: its parameters lack \"DriverID=MySQL\""));
+    Library = &TClientLibrary::Load(Owner.VendorLib);
+
+    const unsigned port = NumberParam(QStringLiteral("Port"), 3306);
+    std::optional<unsigned> timeouts[3];
+    const mysql_option timeoutOptions[3] = {MYSQL_OPT_CONNECT_TIMEOUT, MYSQL_OPT_READ_TIMEOUT, MYSQL_OPT_WRITE_TIMEOUT};
+    const QString timeoutNames[3] = {QStringLiteral("LoginTimeout"), QStringLiteral("ReadTimeout"), QStringLiteral("WriteTimeout")};
+    for (int i = 0; i < 3; ++i)
+        if (Owner.HasParam(timeoutNames[i]))
+            timeouts[i] = NumberParam(timeoutNames[i], 0);
+
+    // Names and credentials travel in the requested set when we know it.
+    const QString requestedSet = Owner.Param(QStringLiteral("CharacterSet"));
+    std::unique_ptr<TCharsetConverter> credentialsSet;
+    if (!TCharsetConverter::SystemName(requestedSet).isEmpty())
+        credentialsSet = std::make_unique<TCharsetConverter>(requestedSet);
+    const auto encode = [&](const QString &name) {
+        const QString value = Owner.Param(name);
+        return credentialsSet ? credentialsSet->FromUnicode(value) : value.toUtf8();
+    };
+    const QByteArray host = encode(QStringLiteral("Server")), user = encode(QStringLiteral("User_Name")),
+                     password = encode(QStringLiteral("Password")), database = encode(QStringLiteral("Database")),
+                     charset = requestedSet.toLatin1();
+
+    MYSQL *mysql = Library->mysql_init(nullptr);
+    if (!mysql)
+        throw EDatabaseError(QStringLiteral("The client library could not make a connection handle (out of memory)"));
+    for (int i = 0; i < 3; ++i)
+        if (timeouts[i])
+            Library->mysql_options(mysql, timeoutOptions[i], &*timeouts[i]);
+    if (!charset.isEmpty())
+        Library->mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset.constData());
+    if (!IsOff(Owner.Param(QStringLiteral("Compress"))))
+        Library->mysql_options(mysql, MYSQL_OPT_COMPRESS, nullptr);
+    const bool useSsl = IsOn(Owner.Param(QStringLiteral("UseSSL")));
+    if (useSsl) {
+        const my_bool enforce = 1;
+        Library->mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
+    }
+
+    bool connected;
+    {
+        TBusy busy(*this);
+        connected = Library->mysql_real_connect(mysql, host.isEmpty() ? nullptr : host.constData(), user.constData(),
+                                                password.constData(), database.isEmpty() ? nullptr : database.constData(),
+                                                port, nullptr, CLIENT_MULTI_RESULTS) != nullptr;
+    }
+    if (!connected) {
+        try {
+            RaiseError(mysql, TPhase::Connecting, credentialsSet.get());
+        } catch (const EConnectionFailure &error) {
+            Library->mysql_close(mysql);
+            // This client library reports a refused or unanswered TCP connection as 2002, the
+            // number of a missing local socket, though with the text of 2003: give it the
+            // number its text has.
+            const bool overTcp = !host.isEmpty() && host != "localhost";
+            if (error.ErrorCode() == CR_CONNECTION_ERROR && overTcp)
+                throw EConnectionFailure(error.Message(), CR_CONN_HOST_ERROR, error.SqlState());
+            throw;
+        }
+    }
+    // The library's enforcement option lets a server without encryption through in the
+    // clear; an encrypted connection was asked for, so refuse a plain one.
+    if (useSsl && !Library->mysql_get_ssl_cipher(mysql)) {
+        Library->mysql_close(mysql);
+        throw EConnectionFailure(QStringLiteral("SSL connection error: the server does not support an encrypted connection"),
+                                 CR_SSL_CONNECTION_ERROR, QStringLiteral("HY000"));
+    }
+    Mysql = mysql;
+    try {
+        Converter = std::make_unique<TCharsetConverter>(AgreedCharacterSet(mysql));
+        if (Owner.AfterConnect)
+            Owner.AfterConnect(Owner);
+    } catch (...) {
+        CloseLink();
+        throw;
+    }
+}
+
+QString TSqlConnection::TImpl::AgreedCharacterSet(MYSQL *mysql)
+{
+    // A set the server does not know is refused silently: the server goes on reading its own
+    // default while the library still escapes for the set it asked for, so a quote escaped
+    // for the one set can close a text in the other. Ask the server what it reads.
+    const TOutcome outcome = Run(QByteArrayLiteral("SELECT @@character_set_client"));
+    unsigned long length = 0;
+    const char *value = outcome.Result && outcome.Result->RowCount() == 1 ? outcome.Result->Value(0, 0, &length) : nullptr;
+    const QString serverSet = value ? QString::fromLatin1(value, qsizetype(length)) : QString();
+    const QString librarySet = QString::fromLatin1(Library->mysql_character_set_name(mysql));
+    if (CanonicalSetName(serverSet) != CanonicalSetName(librarySet))
+        throw EDatabaseError(QStringLiteral("The server does not use the character set \"%1\" asked for: it reads \"%2\"")
+                                 .arg(librarySet, serverSet));
+    return serverSet;
+}
+
+
+
+void TSqlConnection::TImpl::Repair(const EMySQLNativeException &first)
+{
+    CloseLink();
+    std::exception_ptr last = std::make_exception_ptr(first);
+    for (int attempt = 1; attempt <= ReconnectAttempts; ++attempt) {
+        if (attempt > 1 && Owner.ReconnectDelayMs > 0) {
+            // A plain sleep: an event loop here would let a timer use the connection.
+            TBusy busy(*this);
+            std::this_thread::sleep_for(std::chrono::milliseconds(Owner.ReconnectDelayMs));
+        }
+        try {
+            ConnectOnce();
+            return;
+        } catch (const EMySQLNativeException &error) {
+            FireError(error);
+            last = std::current_exception();
+        }
+    }
+    if (Owner.OnLost)
+        Owner.OnLost();
+    Owner.Close();
+    std::rethrow_exception(last);
+}
+
+void TSqlConnection::TImpl::Open()
+{
+    try {
+        ConnectOnce();
+    } catch (const EMySQLNativeException &error) {
+        FireError(error);
+        if (!error.IsConnectionLost())
+            throw;
+        Repair(error);
+    }
+}
