@@ -22,17 +22,6 @@ QByteArray ReadAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A loopback port on which nothing listens: bound once to learn a free number, then released.
-int ClosedPort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
-        throw std::runtime_error("no free port");
-    const int port = server.serverPort();
-    server.close();
-    return port;
-}
-
 } // namespace
 
 using StartupTest = ConsoleFixture;
