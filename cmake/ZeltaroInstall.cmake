@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 
 set(ZELTARO_INSTALL_DIR lib/zeltaro)
 # The file name the console loads the client library by, beside itself.
-set(ZeltaroClientLinkName libmariadb.so.3)
+set(ZeltaroClientLinkName ${ZELTARO_CLIENT_LIBRARY_NAME})
 # Written by whoever runs the desktops; the package only points at it.
 set(ZELTARO_CONNECTION_FILE /etc/zeltaro/ZeltaroDB.ini CACHE STRING
     "The connection file an installed console reads, through a link beside the executable")

@@ -107,7 +107,7 @@ TEST_F(InstallTest, ExecutableLivesInItsOwnFolderWithTheLinksItLooksFor)
 
 TEST_F(InstallTest, ClientLibraryLinkLoadsTheSystemConnector)
 {
-    const QFileInfo link(Usr + u"lib/zeltaro/libmariadb.so.3"_s);
+    const QFileInfo link(Usr + u"lib/zeltaro/"_s + QStringLiteral(ZELTARO_CLIENT_LIBRARY_NAME));
     ASSERT_TRUE(link.isSymLink());
     EXPECT_EQ(link.canonicalFilePath(), QFileInfo(QStringLiteral(ZELTARO_CLIENT_LIBRARY)).canonicalFilePath());
 
