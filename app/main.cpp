@@ -1,14 +1,13 @@
-// The program entry: the application object, the main window with its start-up, the message
-// loop, and the end in reverse order of creation (data module first, then the window).
+// The program entry: the application object, the program's life (window with its start-up,
+// data module), the message loop, and the end in reverse order of creation.
 #include "app/CommandLine.h"
-#include "console/UnitFormMain.h"
+#include "console/ProgramLife.h"
 #include "platform/Guard.h"
 #include "platform/TerminationSignal.h"
 #include "shell/ErrorBox.h"
 
 #include <QApplication>
 #include <QWidget>
-#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -33,16 +32,11 @@ int main(int argc, char **argv)
         QCoreApplication::quit();
     });
 
-    auto window = std::make_unique<TFormMain>();
-    FormMain = window.get();
-    // A failed start-up has shown its box; the window opens all the same, on the page where
-    // start-up stopped.
-    Guarded([] { FormMain->FormCreate(); })();
-    FormMain->show();
+    TProgramLife life;
+    life.Start();
 
     const int exitCode = endRequested ? 0 : QApplication::exec();
 
-    ReleaseDM();
-    window.reset();
+    life.End();
     return exitCode;
 }

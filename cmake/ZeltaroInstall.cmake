@@ -47,11 +47,11 @@ add_custom_target(zeltaro_desktop_files ALL DEPENDS ${zeltaro_assets})
 # or relative to the prefix (bin -> lib), so they hold wherever the tree is unpacked.
 set(zeltaro_links ${zeltaro_dist}/links)
 file(MAKE_DIRECTORY ${zeltaro_links}/bin ${zeltaro_links}/pkg)
-file(CREATE_LINK ../${ZELTARO_INSTALL_DIR}/Zeltaro ${zeltaro_links}/bin/zeltaro SYMBOLIC)
+file(CREATE_LINK ../${ZELTARO_INSTALL_DIR}/${PROJECT_NAME} ${zeltaro_links}/bin/zeltaro SYMBOLIC)
 file(CREATE_LINK ${ZELTARO_CLIENT_LIBRARY} ${zeltaro_links}/pkg/${ZeltaroClientLinkName} SYMBOLIC)
 file(CREATE_LINK ${ZELTARO_CONNECTION_FILE} ${zeltaro_links}/pkg/ZeltaroDB.ini SYMBOLIC)
 
-install(TARGETS Zeltaro RUNTIME DESTINATION ${ZELTARO_INSTALL_DIR})
+install(TARGETS ${PROJECT_NAME} RUNTIME DESTINATION ${ZELTARO_INSTALL_DIR})
 install(FILES ${zeltaro_links}/pkg/${ZeltaroClientLinkName} ${zeltaro_links}/pkg/ZeltaroDB.ini
         DESTINATION ${ZELTARO_INSTALL_DIR})
 install(FILES ${zeltaro_dist}/Sound/Alert.wav DESTINATION ${ZELTARO_INSTALL_DIR}/Sound)

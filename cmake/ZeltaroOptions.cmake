@@ -7,6 +7,8 @@ target_compile_definitions(zeltaro_options INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CAST_TO_ASCII
   QT_NO_FOREACH
+  # The program's name: the executable, the per-user folder and the autostart entry.
+  ZELTARO_PROGRAM_NAME="${PROJECT_NAME}"
   ZELTARO_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
   ZELTARO_VERSION_MINOR=${PROJECT_VERSION_MINOR}
   ZELTARO_VERSION_PATCH=${PROJECT_VERSION_PATCH}

@@ -1,11 +1,13 @@
 #pragma once
 // The console's own words and file names, each written once.
+#include "platform/ProgramName.h"
+
 #include <QString>
 
 namespace ConsoleTexts {
 
-// Name of the autostart entry and of the per-user folder.
-inline const QString AutostartName = QStringLiteral("Zeltaro");
+// Name of the autostart entry: the program's own.
+inline const QString AutostartName = ProgramName.toString();
 inline const QString SettingsFileName = QStringLiteral("Zeltaro.ini");
 inline const QString LogFileName = QStringLiteral("Zeltaro.log");
 // Folder beside the executable where the sound dialog opens.

@@ -3,6 +3,7 @@
 #include "console/ConsoleTexts.h"
 #include "console/UnitFormMain.h"
 #include "platform/Exception.h"
+#include "platform/Paths.h"
 #include "platform/TextFile.h"
 
 #include <QFileDialog>
@@ -41,6 +42,8 @@ void TFormMain::ButtonPathSoundClick()
     const std::optional<QString> chosen = ExecuteOpenDialog(*OpenDialog);
     if (!chosen)
         return;
-    PathSound = *chosen;
+    // Any confirmed name is taken, an existing file or not, as the platform's open dialog
+    // takes it.
+    PathSound = WithDefaultExtension(*chosen, ConsoleTexts::SoundDefaultSuffix);
     ShowPathSound();
 }

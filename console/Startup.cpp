@@ -1,5 +1,6 @@
-// Start-up and shutdown of the console, and the application's hold on the data module.
+// Start-up and shutdown of the console.
 #include "console/ConsoleTexts.h"
+#include "console/ProgramLife.h"
 #include "console/UnitFormMain.h"
 #include "data/UnitDM.h"
 #include "platform/Autostart.h"
@@ -9,30 +10,6 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QTimer>
-#include <memory>
-
-TFormMain *FormMain = nullptr;
-TDM *DM = nullptr;
-
-namespace {
-
-// The application object's ownership of the data module: it outlives start-up and is ended by
-// ReleaseDM before the window.
-std::unique_ptr<TDM> &ApplicationDM()
-{
-    static std::unique_ptr<TDM> dm;
-    return dm;
-}
-
-} // namespace
-
-void ReleaseDM()
-{
-    if (FormMain)
-        FormMain->UnbindDataSources();
-    DM = nullptr;
-    ApplicationDM().reset();
-}
 
 void TFormMain::FormCreate()
 {
@@ -55,9 +32,7 @@ void TFormMain::FormCreate()
 
     NewMessage = false;
 
-    // From here on a minimise of the window goes to its minimise handler; a start-up that
-    // failed earlier leaves minimising as the window system does it.
-    FMinimizeHandlerInstalled = true;
+    InstallMinimizeHandler();
 
     ReadSettings();
 
@@ -74,16 +49,12 @@ void TFormMain::FormCreate()
 
 void TFormMain::CreateDataModule()
 {
-    if (ApplicationDM())
-        ReleaseDM();
-    ApplicationDM() = std::make_unique<TDM>(ExePath, [this](const QString &message) { Log(message); });
-    DM = ApplicationDM().get();
-    BindDataSources(*DM);
+    TDM &dm = FLife.CreateDM(ExePath);
     // A module that cannot load its parameters still exists with its built-in list: the error
     // is shown and start-up goes on to connect.
-    Guarded([] { DM->DataModuleCreate(); })();
+    Guarded([&dm] { dm.DataModuleCreate(); })();
     if (OnDataModuleCreated)
-        OnDataModuleCreated(*DM);
+        OnDataModuleCreated(dm);
 }
 
 void TFormMain::FormDestroy()

@@ -1,7 +1,13 @@
 #pragma once
 // The console's one window. Its controls come from shell/FormMain.ui and keep their component
-// names (EditName, DBGrid1, TSMain, ...); its logic lives in console/, one file per activity,
-// its view (building, wiring, window rules) in shell/.
+// names (EditName, DBGrid1, TSMain, ...). Its members live in one file per concern:
+//   console/Startup.cpp         start-up and shutdown          console/Settings.cpp  settings, sound choice
+//   console/EventLog.cpp        the event log                  console/ProgramLife.*  who builds and ends it
+//   shell/FormMainView.cpp      construction, non-visual parts, WireEvents (every connect)
+//   shell/WindowVisibility.cpp  close, minimise, tray click, log-off, "Выход"
+// Each activity adds its own file to console/ (UserList.cpp, Conversation.cpp, ReadMarking.cpp,
+// Announcements.cpp) with its members in its section below and its connects in its block of
+// WireEvents.
 #include "ui_FormMain.h"
 
 #include <QMainWindow>
@@ -14,14 +20,16 @@ class QFileDialog;
 class QMenu;
 class QTimer;
 class TDM;
+class TProgramLife;
 class TTrayIcon;
 
 class TFormMain : public QMainWindow, public Ui::FormMain {
     Q_OBJECT
 public:
+    // Built by TProgramLife, which owns it and the data module that start-up makes.
     // `exeFileName`: the executable's full path, empty for the running one. Tests give a file
     // in a folder of their own, which then holds ZeltaroDB.ini and the client library.
-    explicit TFormMain(const QString &exeFileName = QString(), QWidget *parent = nullptr);
+    TFormMain(TProgramLife &life, const QString &exeFileName);
     // Runs FormDestroy (guarded) when FormCreate has run.
     ~TFormMain() override;
 
@@ -43,33 +51,41 @@ public:
     QString HomePath;                   // ends with "/"
     QString ExePath;                    // ends with "/"
 
-    // ---- start-up, log, settings, shutdown ------------------------------------------------
-    // Raises; the caller guards it. A step that raises skips the rest.
+    // ---- start-up, log, settings, shutdown (console/Startup, EventLog, Settings) -----------
+    // Raise; the caller guards them. A step that raises skips the rest.
     void FormCreate();
     void FormDestroy();
     void Log(const QString &ErrorMsg);
     void ButtonSaveClick();
     void ButtonPathSoundClick();
 
-    // ---- data binding ---------------------------------------------------------------------
+    // ---- user list and unread detection (console/UserList.cpp) -----------------------------
+
+    // ---- conversation and replies (console/Conversation.cpp) -------------------------------
+
+    // ---- read marking and unread alerts (console/ReadMarking.cpp) --------------------------
+
+    // ---- announcements (console/Announcements.cpp) -----------------------------------------
+
+    // ---- window visibility (shell/WindowVisibility.cpp) ------------------------------------
+    // Whether start-up got as far as routing the minimise event to the window's handler.
+    bool MinimizeHandlerInstalled() const { return FMinimizeHandlerInstalled; }
+
+    // ---- data binding (shell/FormMainView.cpp) ---------------------------------------------
     void BindDataSources(TDM &dm);
     // The grids and the memo let go of the queries; done before the data module goes.
     void UnbindDataSources();
 
     // ---- seams ----------------------------------------------------------------------------
-    // Shows the open-file dialog and gives the confirmed file, or nothing on cancel. Tests
+    // Shows the open-file dialog and gives the confirmed name, or nothing on cancel. Tests
     // replace it so that no modal dialog runs.
     std::function<std::optional<QString>(QFileDialog &)> ExecuteOpenDialog;
     // Called once the data module exists and has loaded its parameters, before it connects
     // (tests shorten the reconnection waits here).
     std::function<void(TDM &)> OnDataModuleCreated;
 
-    const QString &ExeFileName() const { return FExeFileName; }
-    // Whether start-up got as far as routing the minimise event to the window's handler.
-    bool MinimizeHandlerInstalled() const { return FMinimizeHandlerInstalled; }
-
 private:
-    // view (shell/)
+    // view (shell/FormMainView.cpp)
     void BuildNonVisualParts();
     void ApplyWindowFonts();
     void WireEvents();
@@ -77,19 +93,20 @@ private:
     void ShowAdministratorNumberState();
     void ShowPathSound();
     void ShowAppVersion(const QString &version);
+    // window visibility (shell/WindowVisibility.cpp)
+    void InstallMinimizeHandler();
     // logic (console/)
     void ReadSettings();
     void CreateDataModule();
 
+    TProgramLife &FLife;
     QString FExeFileName;
     bool FCreateRan = false;
     bool FMinimizeHandlerInstalled = false;
 };
 
-// The window, set by the program entry before FormCreate runs.
+// The window, set by TProgramLife before FormCreate runs.
 extern TFormMain *FormMain;
-// The data module, created by start-up and owned by the application until ReleaseDM.
+// The data module, created by start-up and owned by TProgramLife, which ends it before the
+// window.
 extern TDM *DM;
-// The end of the program's data side: FormMain's grids and memo are unbound, then DM is
-// destroyed. Runs before the window is destroyed.
-void ReleaseDM();

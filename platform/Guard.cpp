@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 const QString KUnknownError = QStringLiteral("Unknown error");
@@ -15,6 +16,8 @@ TErrorPresenter &Presenter()
 
 // Boxes are modal and run a nested loop, so several can be open at once, one inside the other.
 int GOpenBoxes = 0;
+// The last tick error that met an open box; shown once no box is open any more.
+std::optional<QString> GKeptTickError;
 
 class TOpenBox {
 public:
@@ -66,20 +69,34 @@ bool ErrorBoxOpen()
 void ShowError(const QString &message, bool fromTimer)
 {
     // A tick that fails again while a box waits would stack box on box for as long as an
-    // outage lasts; its error is already in the log.
-    if (fromTimer && ErrorBoxOpen())
+    // outage lasts. Its message is kept instead, not dropped: errors that are never logged (an
+    // unknown field, a client library that cannot be loaded, a failed log write) would
+    // otherwise leave no trace at all.
+    if (fromTimer && ErrorBoxOpen()) {
+        GKeptTickError = message;
         return;
-    const QString caption = ApplicationTitle();
-    const QString text = ErrorBoxText(message);
-    TOpenBox open;
-    // Nothing may leave the guard into the event loop, not even from the presenter.
-    try {
-        if (const TErrorPresenter presenter = Presenter())
-            presenter(caption, text);
-        else
-            WriteToStderr(caption, text);
-    } catch (...) {
-        WriteToStderr(caption, text);
+    }
+    std::optional<QString> next = message;
+    while (next) {
+        const QString caption = ApplicationTitle();
+        const QString text = ErrorBoxText(*next);
+        {
+            TOpenBox open;
+            // Nothing may leave the guard into the event loop, not even from the presenter.
+            try {
+                if (const TErrorPresenter presenter = Presenter())
+                    presenter(caption, text);
+                else
+                    WriteToStderr(caption, text);
+            } catch (...) {
+                WriteToStderr(caption, text);
+            }
+        }
+        // One box at a time: what a tick kept back while boxes were open comes once the last
+        // of them has closed.
+        next.reset();
+        if (!ErrorBoxOpen())
+            next = std::exchange(GKeptTickError, std::nullopt);
     }
 }
 

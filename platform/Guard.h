@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 
 #include <QString>
+#include <QTimer>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -25,8 +26,8 @@ QString ErrorBoxText(const QString &message);
 // "Zeltaro", "zeltaro.bin" -> "zeltaro").
 QString TitleFromExecutableName(const QString &fileName);
 QString ApplicationTitle();         // of the running executable
-// Shows one error (caption = ApplicationTitle()). While a box is open, a further error from a
-// timer tick is not shown (it was logged where it arose).
+// Shows one error (caption = ApplicationTitle()). While a box is open, an error from a timer
+// tick opens no second box: the last one kept back is shown once, after the open box closes.
 void ShowError(const QString &message, bool fromTimer = false);
 bool ErrorBoxOpen();
 
@@ -60,30 +61,28 @@ void CallHandler(F &handler, Args &&...args)
 }
 }
 
+// Where a guarded handler runs: on a control's event, or on a timer's tick, whose error never
+// opens a second box (see ShowError).
+enum class TGuardedBy { Event, Tick };
+
 // Wraps a handler for connect(): errors are shown, never passed into the event loop.
 // The declared return type keeps connect() from looking into the body when it counts the
 // arguments the wrapper takes.
 template <class F>
-auto Guarded(F handler)
+auto Guarded(F handler, TGuardedBy by = TGuardedBy::Event)
 {
-    return [handler = std::move(handler)](auto &&...args) mutable -> void {
+    return [handler = std::move(handler), by](auto &&...args) mutable -> void {
         try {
             GuardDetail::CallHandler(handler, std::forward<decltype(args)>(args)...);
         } catch (...) {
-            GuardDetail::Report(std::current_exception(), false);
+            GuardDetail::Report(std::current_exception(), by == TGuardedBy::Tick);
         }
     };
 }
 
-// The same for timer ticks.
+// Connects a timer's tick to `handler` through the tick's guard; the one way a timer is wired.
 template <class F>
-auto GuardedTick(F handler)
+QMetaObject::Connection ConnectTick(QTimer *timer, const QObject *context, F handler)
 {
-    return [handler = std::move(handler)](auto &&...args) mutable -> void {
-        try {
-            GuardDetail::CallHandler(handler, std::forward<decltype(args)>(args)...);
-        } catch (...) {
-            GuardDetail::Report(std::current_exception(), true);
-        }
-    };
+    return QObject::connect(timer, &QTimer::timeout, context, Guarded(std::move(handler), TGuardedBy::Tick));
 }

@@ -1,9 +1,11 @@
 #include "platform/Paths.h"
 
+#include "platform/ProgramName.h"
+
 #include <QDir>
 
 namespace {
-const QString KHomeFolderName = QStringLiteral("Zeltaro/");
+const QString KHomeFolderName = ProgramName.toString() + u'/';
 
 qsizetype LastSeparator(const QString &fileName)
 {
@@ -32,6 +34,15 @@ QString ExtractFilePath(const QString &fileName)
 QString ExtractFileName(const QString &fileName)
 {
     return fileName.mid(LastSeparator(fileName) + 1);
+}
+
+QString WithDefaultExtension(const QString &fileName, const QString &extension)
+{
+    // The same rule as the open dialog's own default suffix, so a name it completed already is
+    // never completed twice.
+    if (extension.isEmpty() || ExtractFileName(fileName).contains(u'.'))
+        return fileName;
+    return fileName + u'.' + extension;
 }
 
 void ForceDirectories(const QString &folder)

@@ -15,6 +15,9 @@ QString ExecutableFileName();
 QString ExtractFilePath(const QString &fileName);
 // The file-name part of a path.
 QString ExtractFileName(const QString &fileName);
+// `fileName` with "." + `extension` added when its file-name part has no extension (no "." at
+// all); a name that has one, whatever it is, stays as it is.
+QString WithDefaultExtension(const QString &fileName, const QString &extension);
 // Creates a folder and any missing parents; the result is not reported (a failure shows up at
 // the first file written there).
 void ForceDirectories(const QString &folder);

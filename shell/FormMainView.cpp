@@ -1,88 +1,32 @@
 // The view side of the main window: the parts the form description cannot hold (timers, tray,
-// dialog, fonts, grid columns), the binding of control events to the console's handlers, and
-// the window's own rules.
+// dialog, fonts, grid columns) and the binding of control events to the console's handlers.
 #include "console/AdminNumber.h"
 #include "console/ConsoleTexts.h"
 #include "console/UnitFormMain.h"
 #include "data/UnitDM.h"
 #include "platform/Guard.h"
 #include "platform/Paths.h"
+#include "shell/EnterKeyFilter.h"
 #include "shell/TrayIcon.h"
 #include "shell/TrayImages.h"
+#include "shell/WindowFont.h"
+#include "shell/WrapCaption.h"
 
+#include <QAbstractButton>
 #include <QAction>
-#include <QFile>
 #include <QFileDialog>
-#include <QFontDatabase>
-#include <QFontMetrics>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QStyle>
+#include <QTabBar>
 #include <QTimer>
 
 namespace {
-
-const QString TahomaFile = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
 const QString ExitText = QStringLiteral("Выход");
-
-// Tahoma where the system has it (a metric-compatible copy ships with Wine's fonts), so the
-// controls keep the sizes the window was laid out for; else the system's own sans.
-QFont WindowFont(int pointSize)
-{
-    static const QString family = [] {
-        if (!QFile::exists(TahomaFile))
-            return QString();
-        const int id = QFontDatabase::addApplicationFont(TahomaFile);
-        return id < 0 ? QString() : QFontDatabase::applicationFontFamilies(id).value(0);
-    }();
-    QFont font = family.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont) : QFont(family);
-    font.setPointSize(pointSize);
-    return font;
+constexpr int SplitterMinSize = 30;
 }
 
-// Breaks a caption between words so that each line fits `width`; a tool button draws the
-// lines one under another.
-QString WrapCaption(const QString &caption, const QFontMetrics &metrics, int width)
-{
-    QStringList lines;
-    QString line;
-    for (const QString &word : caption.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (!line.isEmpty() && metrics.horizontalAdvance(candidate) > width) {
-            lines << line;
-            line = word;
-        } else {
-            line = candidate;
-        }
-    }
-    if (!line.isEmpty())
-        lines << line;
-    return lines.join(QLatin1Char('\n'));
-}
-
-// A tool button ignores Enter; the window's picture buttons take it when focused, as its
-// push buttons do (autoDefault), so a focused "Отправить" is never passed over by the keyboard.
-class TEnterPressesButton : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter)
-            return false;
-        static_cast<QAbstractButton *>(watched)->click();
-        return true;
-    }
-};
-
-} // namespace
-
-TFormMain::TFormMain(const QString &exeFileName, QWidget *parent)
-    : QMainWindow(parent), FExeFileName(exeFileName.isEmpty() ? ExecutableFileName() : exeFileName)
+TFormMain::TFormMain(TProgramLife &life, const QString &exeFileName)
+    : FLife(life), FExeFileName(exeFileName.isEmpty() ? ExecutableFileName() : exeFileName)
 {
     setupUi(this);
     ApplyWindowFonts();
@@ -93,11 +37,18 @@ TFormMain::TFormMain(const QString &exeFileName, QWidget *parent)
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
     Splitter1->setSizes({233, 626});
+    // The controls do not hold the window open: it can be made as small as the user likes,
+    // the rest being cut off, and the splitter moves until 30 pixels of either side are left,
+    // as the desktop's splitters do.
+    Panel1->setMinimumWidth(SplitterMinSize);
+    Panel2->setMinimumWidth(SplitterMinSize);
 
     BitBtnSend->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    auto *enterPresses = new TEnterPressesButton(this);
-    BitBtnSend->installEventFilter(enterPresses);
-    ButtonNotify->installEventFilter(enterPresses);
+    // The picture buttons take Enter when focused, as the push buttons do (autoDefault), so a
+    // focused "Отправить" is never passed over by the keyboard.
+    auto *enterClicks = new TEnterKeyFilter([](QObject *button) { static_cast<QAbstractButton *>(button)->click(); }, this);
+    BitBtnSend->installEventFilter(enterClicks);
+    ButtonNotify->installEventFilter(enterClicks);
     ButtonNotify->setText(WrapCaption(ButtonNotify->text(), ButtonNotify->fontMetrics(),
                                       ButtonNotify->minimumWidth() - 8));
     RGNotifyPostItems->setId(RGNotifyPostAll, 0);
@@ -157,7 +108,8 @@ void TFormMain::BuildNonVisualParts()
 
     OpenDialog = new QFileDialog(this);
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
-    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    // Any name the administrator confirms is taken, not only an existing file.
+    OpenDialog->setFileMode(QFileDialog::AnyFile);
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog->setDefaultSuffix(ConsoleTexts::SoundDefaultSuffix);
     ExecuteOpenDialog = [](QFileDialog &dialog) -> std::optional<QString> {
@@ -170,16 +122,32 @@ void TFormMain::BuildNonVisualParts()
 void TFormMain::WireEvents()
 {
     // Handlers are guarded where they are connected, so an error ends the handler, shows its
-    // box and never reaches the event loop.
-    connect(ButtonSave, &QAbstractButton::clicked, this, Guarded([this](bool) { ButtonSaveClick(); }));
-    connect(ButtonPathSound, &QAbstractButton::clicked, this, Guarded([this](bool) { ButtonPathSoundClick(); }));
+    // box and never reaches the event loop: Guarded(...) for controls, ConnectTick(...) for
+    // timers (a failing tick never opens a second box).
 
-    // A main window has no default button: Enter in the two controls that do not use it
-    // themselves presses "Отправить" while the conversation is on view.
+    // ---- settings ----
+    connect(ButtonSave, &QAbstractButton::clicked, this, Guarded([this] { ButtonSaveClick(); }));
+    connect(ButtonPathSound, &QAbstractButton::clicked, this, Guarded([this] { ButtonPathSoundClick(); }));
+    connect(EditNumber, &QLineEdit::textChanged, this, [this] { ShowAdministratorNumberState(); });
+
+    // ---- the conversation page's default button ----
+    // A main window has none: Enter in the controls that do not use it themselves (the search
+    // box, the user grid, the page control's tab strip) presses "Отправить" while the
+    // conversation is on view.
     connect(Edit1, &QLineEdit::returnPressed, this, [this] { PressSendWhenConversationShown(); });
     connect(DBGrid1, &TDBGrid::EnterPressed, this, [this] { PressSendWhenConversationShown(); });
+    PageControl->tabBar()->installEventFilter(
+        new TEnterKeyFilter([this](QObject *) { PressSendWhenConversationShown(); }, this));
 
-    connect(EditNumber, &QLineEdit::textChanged, this, [this] { ShowAdministratorNumberState(); });
+    // ---- user list ----
+
+    // ---- conversation ----
+
+    // ---- read marking and alerts ----
+
+    // ---- announcements ----
+
+    // ---- window visibility ----
 }
 
 void TFormMain::PressSendWhenConversationShown()

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int DefaultAnimateInterval = 300;
+constexpr int AnimateIntervalMs = 300;
 constexpr int BalloonTimeoutMs = 10000;
 // A tooltip holds at most this many UTF-16 units, as the notification area keeps it.
 constexpr qsizetype HintLimit = 127;
@@ -48,7 +48,7 @@ TTrayIcon::TTrayIcon(QObject *parent)
     , FBalloonTimer(new QTimer(this))
 {
     FTimer->setObjectName(QStringLiteral("AnimationTimer"));
-    FTimer->setInterval(DefaultAnimateInterval);
+    FTimer->setInterval(AnimateIntervalMs);
     connect(FTimer, &QTimer::timeout, this, &TTrayIcon::StepAnimation);
     // How long a balloon really stays is the system's decision; after the time we asked for we
     // no longer count it as on display.
@@ -61,9 +61,9 @@ TTrayIcon::TTrayIcon(QObject *parent)
         // A double click arrives as a press (Trigger) and then DoubleClick instead of a second
         // press: dropping DoubleClick counts it as one click.
         if (reason == QSystemTrayIcon::Trigger)
-            SimulateClick();
+            ReportIconPress();
     });
-    connect(FTray, &QSystemTrayIcon::messageClicked, this, &TTrayIcon::SimulateBalloonClick);
+    connect(FTray, &QSystemTrayIcon::messageClicked, this, &TTrayIcon::ReportBalloonClick);
 }
 
 TTrayIcon::~TTrayIcon()
@@ -117,11 +117,6 @@ void TTrayIcon::SetAnimate(bool animate)
         FTimer->stop();
 }
 
-void TTrayIcon::SetAnimateInterval(int ms)
-{
-    FTimer->setInterval(ms);
-}
-
 void TTrayIcon::StepAnimation()
 {
     if (FIcons.isEmpty())
@@ -147,7 +142,7 @@ void TTrayIcon::ShowBalloonHint()
     FBalloonTimer->stop();
 }
 
-void TTrayIcon::SimulateClick()
+void TTrayIcon::ReportIconPress()
 {
     if (FPressReportedAsBalloonClick) {
         FPressReportedAsBalloonClick = false;
@@ -156,7 +151,7 @@ void TTrayIcon::SimulateClick()
     emit Click();
 }
 
-void TTrayIcon::SimulateBalloonClick()
+void TTrayIcon::ReportBalloonClick()
 {
     FBalloonOnDisplay = false;
     FBalloonTimer->stop();

@@ -27,7 +27,6 @@ public:
     void SetAnimate(bool animate);              // off keeps the frame on display
     bool Animate() const { return FAnimate; }
     int IconIndex() const { return FIconIndex; }
-    void SetAnimateInterval(int ms);            // 300 by default
 
     QString BalloonTitle;
     QString BalloonHint;
@@ -38,15 +37,14 @@ public:
     QString LastBalloonTitle() const { return FLastBalloonTitle; }
     QString LastBalloonHint() const { return FLastBalloonHint; }
 
-    // For tests and the tray host adapter: what a left click and a balloon click report.
-    void SimulateClick();
-    void SimulateBalloonClick();
-
 signals:
     void Click();
     void BalloonClick();
 
 private:
+    // What the tray host reports, turned into one Click or BalloonClick per click of the user.
+    void ReportIconPress();
+    void ReportBalloonClick();
     void StepAnimation();
     QSystemTrayIcon *FTray = nullptr;
     QTimer *FTimer = nullptr;

@@ -3,6 +3,7 @@
 #include "data/UnitDM.h"
 
 #include <QFile>
+#include <QTest>
 
 ConsoleFixture::ConsoleFixture()
 {
@@ -35,42 +36,31 @@ void ConsoleFixture::ConnectTo(const TScratchDatabase &db)
     WriteConnectionFile(db.ConnectionParams());
 }
 
+TFormMain &ConsoleFixture::Build()
+{
+    Stop();
+    FLife = std::make_unique<TProgramLife>(ExeFile());
+    TFormMain &window = FLife->Window();
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    return window;
+}
+
 TFormMain &ConsoleFixture::Start(int reconnectDelayMs)
 {
     Stop();
-    Window = std::make_unique<TFormMain>(ExeFile());
-    FormMain = Window.get();
-    Window->OnDataModuleCreated = [reconnectDelayMs](TDM &dm) {
+    FLife = std::make_unique<TProgramLife>(ExeFile());
+    FLife->Window().OnDataModuleCreated = [reconnectDelayMs](TDM &dm) {
         dm.FDConnection.ReconnectDelayMs = reconnectDelayMs;
     };
-    Guarded([] { FormMain->FormCreate(); })();
-    Window->show();
-    return *Window;
+    return FLife->Start();
 }
 
 void ConsoleFixture::Stop()
 {
-    if (!Window)
-        return;
-    ReleaseDM();
-    Window.reset();
-    FormMain = nullptr;
-}
-
-QByteArray ConsoleFixture::LogBytes() const
-{
-    QFile file(LogFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-QStringList ConsoleFixture::LogLines() const
-{
-    QStringList lines = QString::fromUtf8(LogBytes()).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    return lines;
+    if (FLife)
+        FLife->End();
+    FLife.reset();
 }
 
 void InsertSmallFixture(TAdminConnection &admin)

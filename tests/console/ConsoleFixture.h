@@ -1,9 +1,12 @@
 #pragma once
-// A console started the way the program starts it, in a temporary home, from an executable
-// folder of the test's own (ZeltaroDB.ini and the client library beside a stand-in executable),
-// with the error boxes recorded instead of shown.
+// A console started the way the program starts it (through TProgramLife), in a temporary
+// home, from an executable folder of the test's own (ZeltaroDB.ini and the client library
+// beside a stand-in executable), with the error boxes recorded instead of shown.
+#include "console/ProgramLife.h"
 #include "console/UnitFormMain.h"
 #include "platform/Guard.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 
 #include <QStringList>
@@ -31,22 +34,27 @@ protected:
     void WriteConnectionFile(const QStringList &lines);
     // A connection file that reaches `db`.
     void ConnectTo(const TScratchDatabase &db);
-    // Builds the window (FormMain) and runs its guarded start-up. Reconnection waits are cut to
-    // nothing unless `reconnectDelayMs` says otherwise.
+    // The window alone, built and shown, before start-up: what its description and the view
+    // give it.
+    TFormMain &Build();
+    // A new program life (ending the one before): the window, its guarded start-up, shown.
+    // Reconnection waits are cut to nothing unless `reconnectDelayMs` says otherwise.
     TFormMain &Start(int reconnectDelayMs = 0);
     // The program's end: data module, then window (which logs the end).
     void Stop();
+    // The running window, or null once the program has ended.
+    TFormMain *Window() const { return FormMain; }
 
-    QByteArray LogBytes() const;
-    QStringList LogLines() const;   // split at CR LF
+    QByteArray LogBytes() const { return FileBytes(LogFile()); }
+    QStringList LogLines() const { return LogLinesOf(LogFile()); }
 
     TTempHome Home;
     std::vector<TRecordedBox> Boxes;
-    std::unique_ptr<TFormMain> Window;
 
 private:
     QTemporaryDir FExeDir;
     TErrorPresenter FSavedPresenter;
+    std::unique_ptr<TProgramLife> FLife;
 };
 
 // Users and announcements for a started console: three users (one with a Cyrillic login) and

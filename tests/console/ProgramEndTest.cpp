@@ -1,5 +1,6 @@
 // The program itself, run as a session runs it and ended the way a session ends a program: the
 // end must reach the log even when it comes while start-up waits in an error box.
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
@@ -9,21 +10,6 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
-
-namespace {
-
-QStringList LogLinesOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-} // namespace
 
 TEST(ProgramEndTest, SignalWhileStartUpWaitsInItsErrorBoxStillLogsTheEnd)
 {

@@ -4,24 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw std::runtime_error("cannot write the settings file");
-    file.write(bytes);
-}
 
 struct TSettingsCase {
     const char *Label;
@@ -40,7 +27,7 @@ class SettingsReadTest : public ConsoleFixture, public ::testing::WithParamInter
 TEST_P(SettingsReadTest, ReadsThreeLinesWithDefaults)
 {
     const TSettingsCase &c = GetParam();
-    WriteBytes(SettingsFile(), c.File);
+    PlantFile(SettingsFile(), c.File);
 
     // No connection file: start-up fails after the settings, which is all this looks at.
     TFormMain &form = Start();
@@ -49,7 +36,7 @@ TEST_P(SettingsReadTest, ReadsThreeLinesWithDefaults)
     EXPECT_EQ(form.EditNumber->text(), c.Number);
     EXPECT_EQ(form.PathSound, c.Sound);
     EXPECT_EQ(form.LabelPathSound->text(), c.Sound);
-    EXPECT_EQ(ReadAll(SettingsFile()), c.File);   // reading never rewrites it
+    EXPECT_EQ(FileBytes(SettingsFile()), c.File);   // reading never rewrites it
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -79,7 +66,7 @@ TEST_F(SettingsTest, SaveWritesThreeLinesWithCrLfInUtf8)
     QTest::mouseClick(form.ButtonSave, Qt::LeftButton);
 
     EXPECT_EQ(Boxes.size(), boxesBefore);
-    EXPECT_EQ(ReadAll(SettingsFile()), QByteArray("Иванов Пётр\r\n02\r\n/snd/звонок.wav\r\n"));
+    EXPECT_EQ(FileBytes(SettingsFile()), QByteArray("Иванов Пётр\r\n02\r\n/snd/звонок.wav\r\n"));
 
     // And the next start reads back what was saved.
     TFormMain &again = Start();
@@ -115,7 +102,7 @@ TEST_F(SettingsTest, SaveDoesNotCreateAMissingFolder)
 
 TEST_F(SettingsTest, SoundDialogStartsBesideTheExecutableAndOnlySaveKeepsTheChoice)
 {
-    WriteBytes(SettingsFile(), "Иванов\r\n01\r\n/snd/old.wav\r\n");
+    PlantFile(SettingsFile(), "Иванов\r\n01\r\n/snd/old.wav\r\n");
     QDir().mkpath(ExeFolder() + QStringLiteral("Sound"));
     TFormMain &form = Start();
 
@@ -143,6 +130,54 @@ TEST_F(SettingsTest, SoundDialogStartsBesideTheExecutableAndOnlySaveKeepsTheChoi
     // Closing without Save: the next start has the old sound.
     TFormMain &again = Start();
     EXPECT_EQ(again.PathSound, QStringLiteral("/snd/old.wav"));
+}
+
+// The dialog's confirmed name is taken as it is, an existing file or not; the default
+// extension is added only to a name that has none.
+TEST_F(SettingsTest, SoundDialogTakesAnyConfirmedNameAndCompletesOneWithoutExtension)
+{
+    TFormMain &form = Start();
+    const std::vector<std::pair<QString, QString>> rows{
+        {QStringLiteral("/snd/ding"), QStringLiteral("/snd/ding.Wav")},
+        {QStringLiteral("/snd/ding.mp3"), QStringLiteral("/snd/ding.mp3")},
+        {QStringLiteral("/snd.d/звонок"), QStringLiteral("/snd.d/звонок.Wav")},
+    };
+    for (const auto &[confirmed, expected] : rows) {
+        form.ExecuteOpenDialog = [name = confirmed](QFileDialog &) { return std::optional<QString>(name); };
+        QTest::mouseClick(form.ButtonPathSound, Qt::LeftButton);
+        EXPECT_EQ(form.PathSound, expected);
+        EXPECT_EQ(form.LabelPathSound->text(), expected);
+    }
+}
+
+// The real dialog, confirmed with a name that no file has yet.
+TEST_F(SettingsTest, SoundDialogAcceptsANameThatNamesNoFile)
+{
+    QDir().mkpath(ExeFolder() + QStringLiteral("Sound"));
+    TFormMain &form = Start();
+    const std::size_t boxesBefore = Boxes.size();
+    bool refused = false;
+    QTimer::singleShot(0, &form, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        // Were the name refused, the dialog would open a warning box of its own: close it.
+        QTimer::singleShot(0, dialog, [&] {
+            if (QWidget *warning = QApplication::activeModalWidget(); warning && warning != dialog) {
+                refused = true;
+                warning->close();
+            }
+        });
+        dialog->selectFile(QStringLiteral("new alert"));
+        static_cast<QDialog *>(dialog)->accept();   // as the dialog's own "Open" does
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+
+    QTest::mouseClick(form.ButtonPathSound, Qt::LeftButton);
+
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(Boxes.size(), boxesBefore);
+    EXPECT_EQ(form.PathSound, ExeFolder() + QStringLiteral("Sound/new alert.Wav"));
 }
 
 TEST_F(SettingsTest, NumberBoxShowsWhenItNamesNoReadFlag)

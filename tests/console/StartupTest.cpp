@@ -16,12 +16,6 @@ namespace {
 
 const QRegularExpression StampedStart(QStringLiteral(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3} Запуск$)"));
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 using StartupTest = ConsoleFixture;
@@ -41,7 +35,7 @@ TEST_F(StartupTest, FirstStartCreatesFolderLogsAndRegistersWithDefaults)
     ASSERT_FALSE(log.isEmpty());
     EXPECT_TRUE(StampedStart.match(log.first()).hasMatch()) << log.first().toStdString();
 
-    const QString entry = QString::fromUtf8(ReadAll(AutostartEntryPath(QStringLiteral("Zeltaro"))));
+    const QString entry = QString::fromUtf8(FileBytes(AutostartEntryPath(QStringLiteral("Zeltaro"))));
     EXPECT_TRUE(entry.contains(ExeFile())) << entry.toStdString();
 
     EXPECT_EQ(form.EditName->text(), QStringLiteral("Администратор"));
@@ -71,7 +65,7 @@ TEST_F(StartupTest, ExistingAutostartEntryIsLeftAsItIs)
     Start();
 
     EXPECT_TRUE(Boxes.empty());
-    EXPECT_EQ(ReadAll(entryPath), other);
+    EXPECT_EQ(FileBytes(entryPath), other);
 }
 
 TEST_F(StartupTest, SuccessfulStartShowsListsAndRunsTheRefreshTimer)
@@ -188,7 +182,7 @@ TEST_F(StartupTest, FailingStepSkipsTheRestAndBoxFollowsTheTitleAndFullStopRules
     EXPECT_TRUE(form.isVisible());
 }
 
-TEST_F(StartupTest, EndOfProgramLogsTheEndAfterTheDataModuleIsGone)
+TEST_F(StartupTest, ShutdownStopsTheTimersAndTheProgramsEndLogsItAgain)
 {
     TScratchDatabase db;
     InsertSmallFixture(db.Admin());
@@ -198,10 +192,6 @@ TEST_F(StartupTest, EndOfProgramLogsTheEndAfterTheDataModuleIsGone)
     QTimer *userList = form.TimerUserList;
     ASSERT_TRUE(userList->isActive());
 
-    ReleaseDM();
-    EXPECT_EQ(DM, nullptr);
-    EXPECT_EQ(form.DBGrid1->DataSource(), nullptr);
-    EXPECT_EQ(form.DBMemo1->DataSource(), nullptr);
     form.FormDestroy();
     EXPECT_FALSE(userList->isActive());
     EXPECT_TRUE(LogLines().constLast().endsWith(QStringLiteral(" Завершение")));
@@ -210,32 +200,44 @@ TEST_F(StartupTest, EndOfProgramLogsTheEndAfterTheDataModuleIsGone)
     Stop();
     EXPECT_TRUE(Boxes.empty());
     EXPECT_EQ(FormMain, nullptr);
+    EXPECT_EQ(DM, nullptr);
     EXPECT_EQ(LogLines().filter(QRegularExpression(QStringLiteral(" Завершение$"))).size(), 2);
 }
 
-TEST_F(StartupTest, EndOfProgramWithUnwritableLogShowsTheErrorAndStillEnds)
+// The end logs after the data module is gone; a log that cannot be written then is shown, and
+// the box meets neither a running timer nor a grid still bound to a destroyed query.
+TEST_F(StartupTest, EndOfProgramWithUnwritableLogShowsTheErrorAfterTheDataModuleIsGone)
 {
     TScratchDatabase db;
+    InsertSmallFixture(db.Admin());
     ConnectTo(db);
-    Start();
+    TFormMain &form = Start();
     ASSERT_TRUE(Boxes.empty());
+    ASSERT_NE(form.DBGrid1->DataSource(), nullptr);
     // The log's folder vanishes under the running console.
     ASSERT_TRUE(QDir(HomeFolder()).removeRecursively());
-    // The box runs a loop of its own: a timer still on would tick there on a window whose data
-    // module is already gone.
-    QTimer *userList = Window->TimerUserList;
-    QTimer *notify = Window->TimerNotify;
+    QTimer *userList = form.TimerUserList;
+    QTimer *notify = form.TimerNotify;
     ASSERT_TRUE(userList->isActive());
-    std::vector<bool> tickingWhileShown;
+    struct TSeenAtEnd {
+        bool UserListTicking, NotifyTicking, DataModuleGone, GridsUnbound;
+    };
+    std::vector<TSeenAtEnd> seen;
     const TErrorPresenter recorder = SetErrorPresenter([&](const QString &caption, const QString &text) {
         Boxes.push_back({caption, text});
-        tickingWhileShown = {userList->isActive(), notify->isActive()};
+        seen.push_back({userList->isActive(), notify->isActive(), DM == nullptr,
+                        form.DBGrid1->DataSource() == nullptr && form.DBGrid2->DataSource() == nullptr
+                            && form.DBMemo1->DataSource() == nullptr});
     });
 
     Stop();
     SetErrorPresenter(recorder);
 
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Window, nullptr);
-    EXPECT_EQ(tickingWhileShown, (std::vector<bool>{false, false}));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].UserListTicking);
+    EXPECT_FALSE(seen[0].NotifyTicking);
+    EXPECT_TRUE(seen[0].DataModuleGone);
+    EXPECT_TRUE(seen[0].GridsUnbound);
+    EXPECT_EQ(Window(), nullptr);
 }

@@ -9,21 +9,12 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
-class WindowTest : public ConsoleFixture {
-protected:
-    // The window alone, before start-up: what its description and the view give it.
-    TFormMain &Build()
-    {
-        Window = std::make_unique<TFormMain>(ExeFile());
-        FormMain = Window.get();
-        Window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
-        return *Window;
-    }
-};
+using WindowTest = ConsoleFixture;
 
 TEST_F(WindowTest, DescriptionGivesCaptionPagesAndStoredValues)
 {
@@ -72,6 +63,12 @@ TEST_F(WindowTest, NonVisualPartsStartOffWithTheirIntervals)
     ASSERT_EQ(form.PopupMenu1->actions().size(), 1);
     EXPECT_EQ(form.PopupMenu1->actions().first(), form.D1);
     EXPECT_EQ(form.D1->text(), QStringLiteral("Выход"));
+    // What the tray host shows: the icon itself, with the window's menu for a right click.
+    const QSystemTrayIcon *tray = form.TrayIcon->findChild<QSystemTrayIcon *>();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_TRUE(tray->isVisible());
+    EXPECT_EQ(tray->contextMenu(), form.PopupMenu1);
+    EXPECT_EQ(tray->toolTip(), QStringLiteral("Consoletest"));
 }
 
 TEST_F(WindowTest, ResizingGrowsTheConversationAndKeepsTheUserPanelAndSendCorner)
@@ -100,28 +97,39 @@ TEST_F(WindowTest, ResizingGrowsTheConversationAndKeepsTheUserPanelAndSendCorner
     EXPECT_EQ(form.Panel4->height(), 33);
 }
 
-TEST_F(WindowTest, EnterInSearchBoxOrUserGridPressesSendOnlyOnTheConversationPage)
+TEST_F(WindowTest, EnterInSearchBoxUserGridOrTabStripPressesSendOnlyOnTheConversationPage)
 {
     TFormMain &form = Build();
     QSignalSpy sends(form.BitBtnSend, &QAbstractButton::clicked);
+    QTabBar *tabStrip = form.PageControl->tabBar();
 
     form.PageControl->setCurrentWidget(form.TSMain);
     QTest::keyClick(form.Edit1, Qt::Key_Return);
     QTest::keyClick(form.DBGrid1, Qt::Key_Enter);
-    EXPECT_EQ(sends.count(), 2);
+    QTest::keyClick(tabStrip, Qt::Key_Return);
+    QTest::keyClick(tabStrip, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(sends.count(), 4);
+    EXPECT_EQ(form.PageControl->currentWidget(), form.TSMain);
 
     for (QWidget *page : {static_cast<QWidget *>(form.TabSheet2), static_cast<QWidget *>(form.TabSheet3)}) {
         form.PageControl->setCurrentWidget(page);
         QTest::keyClick(form.Edit1, Qt::Key_Return);
         QTest::keyClick(form.DBGrid1, Qt::Key_Return);
+        QTest::keyClick(tabStrip, Qt::Key_Return);
+        EXPECT_EQ(form.PageControl->currentWidget(), page);
     }
-    EXPECT_EQ(sends.count(), 2);
+    EXPECT_EQ(sends.count(), 4);
+
+    // The strip's own keys still move between the pages.
+    form.PageControl->setCurrentWidget(form.TSMain);
+    QTest::keyClick(tabStrip, Qt::Key_Right);
+    EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheet2);
 
     // Enter in the reply box is a new line, not a send.
     form.PageControl->setCurrentWidget(form.TSMain);
     QTest::keyClicks(form.MemoSend, QStringLiteral("ok"));
     QTest::keyClick(form.MemoSend, Qt::Key_Return);
-    EXPECT_EQ(sends.count(), 2);
+    EXPECT_EQ(sends.count(), 4);
     EXPECT_EQ(form.MemoSend->toPlainText(), QStringLiteral("ok\n"));
 }
 

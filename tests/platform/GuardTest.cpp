@@ -17,6 +17,8 @@ struct TBox {
     bool operator==(const TBox &) const = default;
 };
 
+void PrintTo(const TBox &box, std::ostream *out) { *out << box.Caption.toStdString() << ": " << box.Text.toStdString(); }
+
 // Records every box instead of showing it.
 class GuardTest : public ::testing::Test {
 protected:
@@ -124,12 +126,12 @@ TEST_F(GuardTest, ErrorOfAnInnerHandlerTravelsThroughTheOuterOne)
     EXPECT_EQ(FBoxes[0].Text, u"Lost connection to server."_s);
 }
 
-TEST_F(GuardTest, ErrorFromASignalNeverReachesTheEventLoop)
+TEST_F(GuardTest, ErrorFromATickNeverReachesTheEventLoop)
 {
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, GuardedTick([] { throw Exception(u"tick failed"_s); }));
+    ConnectTick(&timer, &timer, [] { throw Exception(u"tick failed"_s); });
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(0);
     loop.exec();
@@ -137,19 +139,20 @@ TEST_F(GuardTest, ErrorFromASignalNeverReachesTheEventLoop)
     EXPECT_EQ(FBoxes[0].Text, u"tick failed."_s);
 }
 
-// The box runs a nested loop in which the timers go on ticking.
-TEST_F(GuardTest, FailingTickShowsNothingWhileABoxIsOpen)
+// The box runs a nested loop in which the timers go on ticking. Their errors open no second
+// box, but the last of them is not lost: it comes once the open box has closed.
+TEST_F(GuardTest, FailingTickOpensNoSecondBoxAndItsLastErrorFollowsOnce)
 {
     int ticks = 0;
     bool openDuringTick = false;
     QEventLoop boxLoop;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, GuardedTick([&] {
+    ConnectTick(&timer, &timer, [&] {
         openDuringTick = ErrorBoxOpen();
         if (++ticks == 3)
             boxLoop.quit();
-        throw Exception(u"Can't connect to server"_s);
-    }));
+        throw Exception(u"Can't connect to server, tick %1"_s.arg(ticks));
+    });
     FWhileOpen = [&] {
         FWhileOpen = nullptr;   // later boxes close at once
         timer.start(0);
@@ -161,14 +164,61 @@ TEST_F(GuardTest, FailingTickShowsNothingWhileABoxIsOpen)
 
     EXPECT_EQ(ticks, 3);
     EXPECT_TRUE(openDuringTick);
-    ASSERT_EQ(FBoxes.size(), 1u);
-    EXPECT_EQ(FBoxes[0].Text, u"first error."_s);
+    const std::vector<TBox> expected{
+        {u"Platformtest"_s, u"first error."_s},
+        {u"Platformtest"_s, u"Can't connect to server, tick 3."_s},
+    };
+    EXPECT_EQ(FBoxes, expected);
     EXPECT_FALSE(ErrorBoxOpen());
 
-    // Once the box is closed, the next failing tick is shown again.
-    GuardedTick([] { throw Exception(u"Can't connect to server"_s); })();
-    ASSERT_EQ(FBoxes.size(), 2u);
-    EXPECT_EQ(FBoxes[1].Text, u"Can't connect to server."_s);
+    // Shown once: the next box, of a handler, brings no repeat of it.
+    Guarded([] { throw Exception(u"next"_s); })();
+    ASSERT_EQ(FBoxes.size(), 3u);
+    EXPECT_EQ(FBoxes[2].Text, u"next."_s);
+    // With no box open, a failing tick is shown at once.
+    Guarded([] { throw Exception(u"Can't connect to server"_s); }, TGuardedBy::Tick)();
+    ASSERT_EQ(FBoxes.size(), 4u);
+    EXPECT_EQ(FBoxes[3].Text, u"Can't connect to server."_s);
+}
+
+// Boxes inside boxes: the kept error waits until the outermost one has closed.
+TEST_F(GuardTest, KeptTickErrorWaitsForTheLastOpenBox)
+{
+    std::vector<int> openWhenShown;
+    FWhileOpen = [&] {
+        FWhileOpen = [&] {
+            FWhileOpen = [&] { openWhenShown.push_back(int(FBoxes.size())); };
+            Guarded([] { throw Exception(u"tick"_s); }, TGuardedBy::Tick)();
+        };
+        Guarded([] { throw Exception(u"inner"_s); })();
+        // The inner box has closed, the outer one is still open.
+        EXPECT_EQ(FBoxes.size(), 2u);
+    };
+    Guarded([] { throw Exception(u"outer"_s); })();
+    ASSERT_EQ(FBoxes.size(), 3u);
+    EXPECT_EQ(FBoxes[0].Text, u"outer."_s);
+    EXPECT_EQ(FBoxes[1].Text, u"inner."_s);
+    EXPECT_EQ(FBoxes[2].Text, u"tick."_s);
+    EXPECT_EQ(openWhenShown, std::vector<int>{3});
+    EXPECT_FALSE(ErrorBoxOpen());
+}
+
+// A tick error kept back while the box it follows is on view is shown after it in turn.
+TEST_F(GuardTest, TickErrorKeptWhileTheFollowingBoxIsOpenComesAfterIt)
+{
+    int shown = 0;
+    FWhileOpen = [&] {
+        if (++shown <= 2)
+            Guarded([&] { throw Exception(u"tick %1"_s.arg(shown)); }, TGuardedBy::Tick)();
+    };
+    Guarded([] { throw Exception(u"first"_s); })();
+    const std::vector<QString> texts = [&] {
+        std::vector<QString> t;
+        for (const TBox &box : FBoxes)
+            t.push_back(box.Text);
+        return t;
+    }();
+    EXPECT_EQ(texts, (std::vector<QString>{u"first."_s, u"tick 1."_s, u"tick 2."_s}));
 }
 
 TEST_F(GuardTest, HandlerErrorInsideAnOpenBoxOpensASecondBox)

@@ -80,6 +80,23 @@ INSTANTIATE_TEST_SUITE_P(Paths, FileNameSplit, ::testing::Values(
     TSplitCase{"/opt/build:2/Zeltaro", "/opt/build:2/", "Zeltaro"},
     TSplitCase{"/home/анна/Программы/Zeltaro", "/home/анна/Программы/", "Zeltaro"}));
 
+TEST(WithDefaultExtension, AddedOnlyToANameWithoutOne)
+{
+    const std::vector<std::pair<QString, QString>> rows{
+        {QStringLiteral("/snd/ding"), QStringLiteral("/snd/ding.Wav")},
+        {QStringLiteral("/snd/ding.wav"), QStringLiteral("/snd/ding.wav")},
+        {QStringLiteral("/snd/ding.mp3"), QStringLiteral("/snd/ding.mp3")},
+        {QStringLiteral("/snd/звонок.tar.gz"), QStringLiteral("/snd/звонок.tar.gz")},
+        // The folder's dot is not the file's extension.
+        {QStringLiteral("/opt/snd.d/ding"), QStringLiteral("/opt/snd.d/ding.Wav")},
+        {QStringLiteral("/snd/.hidden"), QStringLiteral("/snd/.hidden")},
+        {QStringLiteral("ding"), QStringLiteral("ding.Wav")},
+    };
+    for (const auto &[name, expected] : rows)
+        EXPECT_EQ(WithDefaultExtension(name, QStringLiteral("Wav")), expected) << name.toStdString();
+    EXPECT_EQ(WithDefaultExtension(QStringLiteral("/snd/ding"), QString()), QStringLiteral("/snd/ding"));
+}
+
 TEST(ExecutableFileName, IsTheRunningTestProgram)
 {
     const QString exe = ExecutableFileName();

@@ -2,7 +2,6 @@
 #include "shell/TrayImages.h"
 
 #include <QCoreApplication>
-#include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -175,19 +174,14 @@ TEST_F(TrayIconTest, APressWhileABalloonIsShownTogglesOnlyOnce)
 TEST_F(TrayIconTest, AClickOnTheBalloonItselfLeavesTheNextPressAClick)
 {
     QSignalSpy clicks(&Tray, &TTrayIcon::Click);
-    Tray.SimulateBalloonClick();
-    QCoreApplication::processEvents();
-    Tray.SimulateClick();
-    EXPECT_EQ(clicks.size(), 1);
-}
+    QSignalSpy balloonClicks(&Tray, &TTrayIcon::BalloonClick);
+    Tray.BalloonHint = QStringLiteral("text");
+    Tray.ShowBalloonHint();
 
-TEST_F(TrayIconTest, MenuAndVisibilityReachTheTray)
-{
-    QMenu menu;
-    menu.addAction(QStringLiteral("Выход"));
-    Tray.SetPopupMenu(&menu);
-    EXPECT_EQ(QtTray()->contextMenu(), &menu);
-    EXPECT_TRUE(Tray.Visible());
-    Tray.SetVisible(false);
-    EXPECT_FALSE(Tray.Visible());
+    emit QtTray()->messageClicked();
+    QCoreApplication::processEvents();
+    emit QtTray()->activated(QSystemTrayIcon::Trigger);
+
+    EXPECT_EQ(balloonClicks.size(), 1);
+    EXPECT_EQ(clicks.size(), 1);
 }

@@ -1,9 +1,28 @@
 #pragma once
-// Readable failure messages: gtest would print a QString as raw bytes.
+// Readable failures: GoogleTest would print Qt's values as raw bytes. Every test that prints
+// one includes these single definitions.
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <ostream>
 
 inline void PrintTo(const QString &text, std::ostream *out)
 {
     *out << '"' << text.toStdString() << '"';
+}
+
+inline void PrintTo(const QPoint &point, std::ostream *out)
+{
+    *out << '(' << point.x() << ", " << point.y() << ')';
+}
+
+inline void PrintTo(const QSize &size, std::ostream *out)
+{
+    *out << size.width() << " x " << size.height();
+}
+
+inline void PrintTo(const QRect &rect, std::ostream *out)
+{
+    *out << '(' << rect.x() << ", " << rect.y() << ") " << rect.width() << " x " << rect.height();
 }
