@@ -10,7 +10,6 @@ TSoundPlayer::~TSoundPlayer() = default;
 
 void TSoundPlayer::Play(const QString &fileName)
 {
-    FLastRequested = fileName;
     // A new sound cuts off the one playing, even when the new one turns out not to play.
     FEffect->stop();
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
@@ -24,4 +23,9 @@ void TSoundPlayer::Play(const QString &fileName)
 bool TSoundPlayer::IsPlaying() const
 {
     return FEffect->isPlaying();
+}
+
+QString TSoundPlayer::PlayingFile() const
+{
+    return IsPlaying() ? FEffect->source().toLocalFile() : QString();
 }

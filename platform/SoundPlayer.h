@@ -11,12 +11,12 @@ public:
     TSoundPlayer();
     ~TSoundPlayer();
     void Play(const QString &fileName);
-    QString LastRequested() const { return FLastRequested; }   // for tests
     // A sound was started and not cut off since (true also while it still loads, and on a
     // machine without an audio output, where nothing is heard).
     bool IsPlaying() const;
+    // The file of that sound, as the effect has it; empty while none is playing.
+    QString PlayingFile() const;
 
 private:
     std::unique_ptr<QSoundEffect> FEffect;
-    QString FLastRequested;
 };

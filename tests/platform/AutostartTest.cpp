@@ -3,6 +3,7 @@
 
 #include "platform/Autostart.h"
 #include "platform/Exception.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
@@ -17,14 +18,6 @@
 namespace {
 
 const QString KName = QStringLiteral("Zeltaro");
-
-QByteArray FileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
 
 void WriteBytes(const QString &path, const QByteArray &bytes)
 {

@@ -1,9 +1,11 @@
 #include "platform/SoundPlayer.h"
 
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestServer.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QTest>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -52,32 +54,44 @@ TEST(SoundPlayer, NewPlayCutsOffTheOneBeforeEvenWhenItCannotPlay)
 
     TSoundPlayer player;
     EXPECT_FALSE(player.IsPlaying());
-    const std::vector<std::pair<QString, bool>> steps{
-        {alert, true},
-        {other, true},
-        {QString(), false},    // no sound chosen
-        {alert, true},
-        {missing, false},
-        {alert, true},
-        {home.Path(), false},  // a folder
+    EXPECT_EQ(player.PlayingFile(), QString());
+    // What plays after each request: the file itself, or nothing at all.
+    const std::vector<std::pair<QString, QString>> steps{
+        {alert, alert},
+        {other, other},          // a name with a blank and Cyrillic letters reaches the effect whole
+        {QString(), QString()},  // no sound chosen
+        {alert, alert},
+        {missing, QString()},
+        {alert, alert},
+        {home.Path(), QString()},  // a folder
     };
     for (const auto &[file, playing] : steps) {
         player.Play(file);
         QCoreApplication::processEvents();
-        EXPECT_EQ(player.IsPlaying(), playing) << file.toStdString();
-        EXPECT_EQ(player.LastRequested(), file);
+        EXPECT_EQ(player.IsPlaying(), !playing.isEmpty()) << file.toStdString();
+        EXPECT_EQ(player.PlayingFile(), playing) << file.toStdString();
     }
 }
 
-TEST(SoundPlayer, FileThatIsNoSoundIsAcceptedSilently)
+TEST(SoundPlayer, FileThatIsNoSoundPlaysNothingAndTheNextSoundStillPlays)
 {
     TTempHome home;
     const QString text = home.Path() + u"/notes.wav"_s;
     WriteFile(text, "not a sound at all");
+    const QString alert = home.Path() + u"/alert.wav"_s;
+    WriteFile(alert, TinyWav());
     TSoundPlayer player;
+
+    player.Play(alert);
     EXPECT_NO_THROW(player.Play(text));
+    // The file is read on the effect's own thread; its verdict arrives as an event.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player.IsPlaying(); }, 10000));
+    EXPECT_EQ(player.PlayingFile(), QString());
+
+    player.Play(alert);
     QCoreApplication::processEvents();
-    EXPECT_EQ(player.LastRequested(), text);
+    EXPECT_TRUE(player.IsPlaying());
+    EXPECT_EQ(player.PlayingFile(), alert);
 }
 
 }

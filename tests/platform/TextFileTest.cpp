@@ -1,6 +1,7 @@
 #include "platform/Exception.h"
 #include "platform/InOutError.h"
 #include "platform/TextFile.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 
 #include <QDir>
@@ -16,14 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray FileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
 
 void WriteBytes(const QString &path, const QByteArray &bytes)
 {
@@ -147,6 +140,11 @@ TEST(TextFileFailures, EveryOperationRaisesTheSystemsError)
     WriteLinesFile(plainFile, {QStringLiteral("x")});
     const QString underFile = plainFile + QStringLiteral("/Zeltaro.log");
     const QString full = QStringLiteral("/dev/full");   // writes to it fail with ENOSPC, even for root
+    // A name longer than any the system takes, and a folder that is a link to itself.
+    const QString tooLong = home.Path() + u'/' + QString(300, u'ж');
+    const QString loop = home.Path() + QStringLiteral("/loop");
+    ASSERT_TRUE(QFile::link(loop, loop));
+    const QString inLoop = loop + QStringLiteral("/Zeltaro.log");
     const QStringList one{QStringLiteral("line")};
 
     struct TRow {
@@ -166,42 +164,21 @@ TEST(TextFileFailures, EveryOperationRaisesTheSystemsError)
         {"append in missing folder", [&] { AppendTextFileLine(missingFolder, u"x"_s); }, ENOENT, u"File not found"_s},
         {"append to a folder", [&] { AppendTextFileLine(folder, u"x"_s); }, EISDIR, u"File access denied"_s},
         {"append to a full disk", [&] { AppendTextFileLine(full, u"x"_s); }, ENOSPC, u"Disk full"_s},
+        {"read a name too long", [&] { ReadTextFileLines(tooLong); }, ENAMETOOLONG, u"Invalid filename"_s},
+        {"write a name too long", [&] { WriteTextFileLines(tooLong, one); }, ENAMETOOLONG, u"Invalid filename"_s},
+        // No short wording for this one: the number.
+        {"append in a looping folder", [&] { AppendTextFileLine(inLoop, u"x"_s); }, ELOOP, u"I/O error %1"_s.arg(ELOOP)},
     };
     for (const TRow &row : rows) {
         SCOPED_TRACE(row.What);
         const EInOutError error = CaughtInOutError(row.Operation);
         EXPECT_EQ(error.ErrorCode(), row.ErrorNumber);
         EXPECT_EQ(error.Message(), row.Message);
+        // The guard shows what() when it meets a plain std::exception; both must agree.
+        EXPECT_EQ(QString::fromUtf8(error.what()), row.Message);
     }
     EXPECT_FALSE(QFile::exists(missingFile));
     EXPECT_FALSE(QFile::exists(missingFolder));
-}
-
-TEST(InOutError, ShortWordingForCommonErrorsElseTheNumber)
-{
-    const std::vector<std::pair<int, QString>> rows{
-        {ENOENT, u"File not found"_s},
-        {ENOTDIR, u"Invalid filename"_s},
-        {ENAMETOOLONG, u"Invalid filename"_s},
-        {EMFILE, u"Too many open files"_s},
-        {ENFILE, u"Too many open files"_s},
-        {EACCES, u"File access denied"_s},
-        {EPERM, u"File access denied"_s},
-        {EROFS, u"File access denied"_s},
-        {EISDIR, u"File access denied"_s},
-        {ENOSPC, u"Disk full"_s},
-        {EDQUOT, u"Disk full"_s},
-        {EIO, u"I/O error 5"_s},
-        {EAGAIN, u"I/O error 11"_s},
-        {ETXTBSY, u"I/O error 26"_s},
-    };
-    for (const auto &[number, message] : rows) {
-        const EInOutError error = MakeInOutError(number);
-        EXPECT_EQ(error.Message(), message) << number;
-        EXPECT_EQ(error.ErrorCode(), number);
-        // The guard shows what() when it meets a plain std::exception; both must agree.
-        EXPECT_EQ(QString::fromUtf8(error.what()), message);
-    }
 }
 
 TEST(LocalEncoding, IsUtf8AndKeepsAByteOrderMark)

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
@@ -18,6 +19,9 @@ struct TSeenBox {
     QMessageBox::Icon Icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons Buttons;
     bool Modal = false;
+    Qt::TextFormat Format = Qt::AutoText;
+    QString Shown;      // what the box's label holds, as it is drawn
+    Qt::TextFormat ShownFormat = Qt::AutoText;
 };
 
 // Runs `show` (which opens a box and waits in it), reads the box from inside its own loop and
@@ -38,6 +42,11 @@ TSeenBox ReadBoxOpenedBy(const std::function<void()> &show)
         seen.Icon = box->icon();
         seen.Buttons = box->standardButtons();
         seen.Modal = box->isModal();
+        seen.Format = box->textFormat();
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            seen.Shown = label->text();
+            seen.ShownFormat = label->textFormat();
+        }
         box->button(QMessageBox::Ok)->click();
     });
     poll.start();
@@ -80,4 +89,16 @@ TEST_F(ErrorBoxTest, AnErrorShownByTheGuardReachesTheBoxUnderTheApplicationTitle
     EXPECT_EQ(box.Title, ApplicationTitle());
     EXPECT_EQ(box.Text, QStringLiteral("Нет связи с сервером."));
     EXPECT_EQ(box.Icon, QMessageBox::Critical);
+}
+
+// A server message may echo a reply: what looks like markup is shown as written.
+TEST_F(ErrorBoxTest, TextIsShownAsWrittenNeverRendered)
+{
+    const QString message = QStringLiteral("Duplicate entry '<b>Привет</b> &lt;3' for key 'PRIMARY'");
+    const TSeenBox box = ReadBoxOpenedBy([&] { ShowError(message); });
+    ASSERT_TRUE(box.Found);
+    EXPECT_EQ(box.Text, message);   // ends with a quote, so no full stop
+    EXPECT_EQ(box.Format, Qt::PlainText);
+    EXPECT_EQ(box.Shown, message);
+    EXPECT_EQ(box.ShownFormat, Qt::PlainText);
 }
