@@ -39,7 +39,6 @@ public:
     void SetDataSource(TDataSource *source);   // nullptr unbinds
     TDataSource *DataSource() const { return FDataSource; }
     void SetColumns(const QList<TDBGridColumn> &columns);
-    const QList<TDBGridColumn> &Columns() const { return FColumns; }
 
     // Runs for every painted cell; must not throw (errors are swallowed and the cell keeps its
     // normal colours).

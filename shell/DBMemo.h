@@ -16,7 +16,6 @@ public:
     void SetDataSource(TDataSource *source);   // nullptr unbinds
     TDataSource *DataSource() const { return FDataSource; }
     void SetDataField(const QString &fieldName);
-    const QString &DataField() const { return FDataField; }
 
 private:
     void Reload();
