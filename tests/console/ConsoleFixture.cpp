@@ -7,14 +7,11 @@
 
 ConsoleFixture::ConsoleFixture()
 {
-    if (!FExeDir.isValid())
-        throw std::runtime_error("cannot create the executable folder");
     QFile exe(ExeFile());
     if (!exe.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot create the stand-in executable");
     exe.close();
-    if (!QFile::link(SystemClientLibrary(), ExeFolder() + QStringLiteral("libmariadb.so.3")))
-        throw std::runtime_error("cannot link the client library");
+    FExeFolder.LinkClientLibrary();
     FSavedPresenter = SetErrorPresenter([this](const QString &caption, const QString &text) {
         Boxes.push_back({caption, text});
     });
@@ -28,7 +25,7 @@ ConsoleFixture::~ConsoleFixture()
 
 void ConsoleFixture::WriteConnectionFile(const QStringList &lines)
 {
-    WriteLinesFile(ExeFolder() + QStringLiteral("ZeltaroDB.ini"), lines);
+    FExeFolder.WriteConnectionFile(lines);
 }
 
 void ConsoleFixture::ConnectTo(const TScratchDatabase &db)

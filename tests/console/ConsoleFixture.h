@@ -5,12 +5,12 @@
 #include "console/ProgramLife.h"
 #include "console/UnitFormMain.h"
 #include "platform/Guard.h"
+#include "tests/support/ExeFolder.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 
 #include <QStringList>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -25,7 +25,7 @@ protected:
     ConsoleFixture();
     ~ConsoleFixture() override;
 
-    QString ExeFolder() const { return FExeDir.path() + QLatin1Char('/'); }
+    QString ExeFolder() const { return FExeFolder.Path(); }
     QString ExeFile() const { return ExeFolder() + QStringLiteral("Zeltaro"); }
     QString HomeFolder() const { return Home.DataHome() + QStringLiteral("/Zeltaro/"); }
     QString LogFile() const { return HomeFolder() + QStringLiteral("Zeltaro.log"); }
@@ -52,7 +52,7 @@ protected:
     std::vector<TRecordedBox> Boxes;
 
 private:
-    QTemporaryDir FExeDir;
+    TExeFolder FExeFolder;
     TErrorPresenter FSavedPresenter;
     std::unique_ptr<TProgramLife> FLife;
 };

@@ -1,5 +1,6 @@
 // The program itself, run as a session runs it and ended the way a session ends a program: the
 // end must reach the log even when it comes while start-up waits in an error box.
+#include "tests/support/ExeFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 
@@ -7,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -15,11 +15,10 @@ TEST(ProgramEndTest, SignalWhileStartUpWaitsInItsErrorBoxStillLogsTheEnd)
 {
     // A copy of the program in a folder of its own, with the client library and no
     // ZeltaroDB.ini: start-up stops in the box that reports the missing file.
-    QTemporaryDir exeDir;
-    ASSERT_TRUE(exeDir.isValid());
-    const QString exe = exeDir.filePath(QStringLiteral("Zeltaro"));
+    TExeFolder exeDir;
+    const QString exe = exeDir.Path() + QStringLiteral("Zeltaro");
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZELTARO_EXECUTABLE), exe));
-    ASSERT_TRUE(QFile::link(SystemClientLibrary(), exeDir.filePath(QStringLiteral("libmariadb.so.3"))));
+    exeDir.LinkClientLibrary();
     TTempHome home;
     const QString log = home.DataHome() + QStringLiteral("/Zeltaro/Zeltaro.log");
 
