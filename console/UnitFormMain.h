@@ -66,6 +66,9 @@ public:
     // ---- read marking and unread alerts (console/ReadMarking.cpp) --------------------------
 
     // ---- announcements (console/Announcements.cpp) -----------------------------------------
+    // Stores the text of MemoNotify once for every user, or for the Android clients only, then
+    // reopens the announcement list; raises, the caller guards it.
+    void ButtonNotifyClick();
 
     // ---- window visibility (shell/WindowVisibility.cpp) ------------------------------------
     // Whether start-up got as far as routing the minimise event to the window's handler.

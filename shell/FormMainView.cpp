@@ -146,6 +146,7 @@ void TFormMain::WireEvents()
     // ---- read marking and alerts ----
 
     // ---- announcements ----
+    connect(ButtonNotify, &QAbstractButton::clicked, this, Guarded([this] { ButtonNotifyClick(); }));
 
     // ---- window visibility ----
 }

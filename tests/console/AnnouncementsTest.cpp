@@ -1,0 +1,340 @@
+// Announcements sent from the page "Массовая рассылка" against the real server: who receives a
+// copy, what text is stored, what the list shows afterwards, and what a failure leaves behind.
+#include "tests/console/ConsoleFixture.h"
+
+#include "data/UnitDM.h"
+
+#include <QAbstractItemModel>
+#include <QDateTime>
+#include <QScopeGuard>
+#include <map>
+#include <set>
+
+namespace {
+
+// Six users: no client flag, either flag, both, NULL flags, and a flag that is set but not 1.
+void InsertUsers(TAdminConnection &admin)
+{
+    admin.Exec(QStringLiteral(
+        "INSERT INTO zeltaro_users (account_id, login, date_last_write, AndroidPelnix, AndroidPelnixPro)"
+        " VALUES (201, 'none', '2024-03-01 10:00:00', 0, 0),"
+        "        (202, 'android', '2024-03-01 10:01:00', 1, 0),"
+        "        (203, 'pro', '2024-03-01 10:02:00', 0, 1),"
+        "        (204, 'both', '2024-03-01 10:03:00', 1, 1),"
+        "        (205, 'nulls', '2024-03-01 10:04:00', NULL, NULL),"
+        "        (206, 'two', '2024-03-01 10:05:00', 2, 0)"));
+}
+
+const std::set<int> AllUsers = {201, 202, 203, 204, 205, 206};
+const std::set<int> AndroidUsers = {202, 203, 204};
+
+enum class TRecipients { All, Android, NoneSelected };
+
+class AnnouncementsTest : public ConsoleFixture {
+protected:
+    void SetUp() override
+    {
+        InsertUsers(Db.Admin());
+        ConnectTo(Db);
+        Start();
+        ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+        ASSERT_NE(DM, nullptr);
+        StoredLines = DM->FDQueryNotifyPost.SQL();
+        ASSERT_EQ(StoredLines.size(), 11);
+    }
+
+    void Choose(TRecipients recipients)
+    {
+        TFormMain &form = *Window();
+        switch (recipients) {
+        case TRecipients::All:
+            form.RGNotifyPostAll->setChecked(true);
+            break;
+        case TRecipients::Android:
+            form.RGNotifyPostAndroid->setChecked(true);
+            break;
+        case TRecipients::NoneSelected:
+            // An exclusive group never lets its checked button go; the group lets go for a moment.
+            form.RGNotifyPostItems->setExclusive(false);
+            form.RGNotifyPostAll->setChecked(false);
+            form.RGNotifyPostAndroid->setChecked(false);
+            form.RGNotifyPostItems->setExclusive(true);
+            break;
+        }
+    }
+
+    // Types the text and clicks the button, as the administrator does.
+    void Send(const QString &text, TRecipients recipients = TRecipients::All)
+    {
+        Choose(recipients);
+        Window()->MemoNotify->setPlainText(text);
+        Window()->ButtonNotify->click();
+    }
+
+    // Account -> number of announcement copies of `utf8Text` stored for it.
+    std::map<int, int> CopiesOf(const QByteArray &utf8Text)
+    {
+        std::map<int, int> copies;
+        for (const TRow &row : Db.Admin().Rows(
+                 QStringLiteral("SELECT account_id, COUNT(*) FROM zeltaro_message"
+                                " WHERE masss_message = 1 AND CAST(`text` AS BINARY) = _binary'%1'"
+                                " GROUP BY account_id")
+                     .arg(QString::fromUtf8(Db.Admin().Escape(utf8Text)))))
+            copies[row[0]->toInt()] = row[1]->toInt();
+        return copies;
+    }
+
+    static std::set<int> Accounts(const std::map<int, int> &copies)
+    {
+        std::set<int> accounts;
+        for (const auto &[account, count] : copies)
+            accounts.insert(account);
+        return accounts;
+    }
+
+    long long AnnouncementRows()
+    {
+        return Db.Admin().Scalar(QStringLiteral("SELECT COUNT(*) FROM zeltaro_message")).toLongLong();
+    }
+
+    TScratchDatabase Db;
+    QStringList StoredLines;
+};
+
+struct TRecipientsCase {
+    const char *Name;
+    TRecipients Recipients;
+    std::set<int> Expected;
+    friend void PrintTo(const TRecipientsCase &c, std::ostream *os) { *os << c.Name; }
+};
+
+class AnnouncementRecipientsTest : public AnnouncementsTest,
+                                   public ::testing::WithParamInterface<TRecipientsCase> {};
+
+TEST_P(AnnouncementRecipientsTest, OneCopyPerRecipientAsASupportReplyMarkedAsAnnouncement)
+{
+    const QDateTime serverBefore = QDateTime::fromString(
+        QString::fromUtf8(Db.Admin().Scalar(QStringLiteral("SELECT NOW()"))), Qt::ISODate);
+
+    Send(QStringLiteral("Плановые работы"), GetParam().Recipients);
+
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    const std::map<int, int> copies = CopiesOf("Плановые работы");
+    EXPECT_EQ(Accounts(copies), GetParam().Expected);
+    for (const auto &[account, count] : copies)
+        EXPECT_EQ(count, 1) << "account " << account;
+    // Nothing else was written, and every copy is stored the same way.
+    EXPECT_EQ(AnnouncementRows(), static_cast<long long>(GetParam().Expected.size()));
+    for (const TRow &row : Db.Admin().Rows(QStringLiteral(
+             "SELECT author, direction, `read`, masss_message, `date`, service_text FROM zeltaro_message"))) {
+        EXPECT_EQ(*row[0], QByteArray("Объявление"));
+        EXPECT_EQ(*row[1], "1");
+        EXPECT_EQ(*row[2], "0");
+        EXPECT_EQ(*row[3], "1");
+        const QDateTime stored = QDateTime::fromString(QString::fromUtf8(*row[4]), Qt::ISODate);
+        EXPECT_GE(stored, serverBefore);
+        EXPECT_LE(stored, serverBefore.addSecs(60));
+        EXPECT_FALSE(row[5].has_value());
+    }
+    EXPECT_EQ(DM->FDQueryNotifyPost.SQL(), StoredLines);
+    EXPECT_TRUE(Window()->MemoNotify->toPlainText().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnnouncementRecipientsTest,
+    ::testing::Values(TRecipientsCase{"All", TRecipients::All, AllUsers},
+                      TRecipientsCase{"AndroidClients", TRecipients::Android, AndroidUsers},
+                      TRecipientsCase{"NoItemSelected", TRecipients::NoneSelected, AllUsers}),
+    [](const ::testing::TestParamInfo<TRecipientsCase> &info) { return std::string(info.param.Name); });
+
+struct TTextCase {
+    const char *Name;
+    QString Typed;
+    QByteArray Stored;   // UTF-8
+    friend void PrintTo(const TTextCase &c, std::ostream *os) { *os << c.Name; }
+};
+
+class AnnouncementTextTest : public AnnouncementsTest, public ::testing::WithParamInterface<TTextCase> {};
+
+TEST_P(AnnouncementTextTest, StoredTrimmedAtBothEndsWithInnerBreaksAsCrLf)
+{
+    Send(GetParam().Typed);
+
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    EXPECT_EQ(Accounts(CopiesOf(GetParam().Stored)), AllUsers);
+    EXPECT_EQ(AnnouncementRows(), static_cast<long long>(AllUsers.size()));
+    EXPECT_TRUE(Window()->MemoNotify->toPlainText().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnnouncementTextTest,
+    ::testing::Values(
+        TTextCase{"OneLine", QStringLiteral("Новый тариф"), "Новый тариф"},
+        TTextCase{"InnerBreaksKept", QStringLiteral("Уважаемые абоненты!\nРаботы в субботу.\n\nСпасибо."),
+                  "Уважаемые абоненты!\r\nРаботы в субботу.\r\n\r\nСпасибо."},
+        TTextCase{"BlanksAndBreaksAtTheEndsRemoved", QStringLiteral("  \n\t Текст внутри \n  "), "Текст внутри"},
+        TTextCase{"OtherControlCharactersAtTheEndsRemoved", QStringLiteral("\x01\x1f" "Текст\x7f"),
+                  "Текст\x7f"},
+        TTextCase{"InnerBlanksAndNonBreakingBlanksKept",
+                  QStringLiteral("a  b\u00a0c\u00a0"), "a  b\xc2\xa0" "c\xc2\xa0"},
+        // Only emptiness is refused: blanks alone are a text, stored empty for everyone.
+        TTextCase{"BlanksAloneStoredEmpty", QStringLiteral(" \n \n"), ""}),
+    [](const ::testing::TestParamInfo<TTextCase> &info) { return std::string(info.param.Name); });
+
+TEST_F(AnnouncementsTest, TextPastedWithCrLfIsStoredWithSingleCrLfBreaks)
+{
+    Window()->MemoNotify->clear();
+    Window()->MemoNotify->insertPlainText(QStringLiteral("первая\r\nвторая\rтретья"));
+    Window()->ButtonNotify->click();
+
+    EXPECT_EQ(Accounts(CopiesOf("первая\r\nвторая\r\nтретья")), AllUsers);
+}
+
+TEST_F(AnnouncementsTest, EmptyBoxSendsNothing)
+{
+    Window()->RGNotifyPostAndroid->setChecked(true);
+    Window()->MemoNotify->clear();
+    Window()->ButtonNotify->click();
+
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    EXPECT_EQ(AnnouncementRows(), 0);
+    EXPECT_EQ(DM->FDQueryNotifyPost.SQL(), StoredLines);
+}
+
+TEST_F(AnnouncementsTest, SameTextTwiceGivesTwoCopiesEachAndOneListRow)
+{
+    Send(QStringLiteral("Дважды"));
+    Send(QStringLiteral("Дважды"));
+
+    const std::map<int, int> copies = CopiesOf("Дважды");
+    EXPECT_EQ(Accounts(copies), AllUsers);
+    for (const auto &[account, count] : copies)
+        EXPECT_EQ(count, 2) << "account " << account;
+    ASSERT_EQ(DM->FDQueryNotify.RecordCount(), 1);
+    EXPECT_EQ(DM->FDQueryNotify.FieldByName(QStringLiteral("text")).AsString(), QStringLiteral("Дважды"));
+}
+
+TEST_F(AnnouncementsTest, AndroidOnlyThenAllReachesEveryone)
+{
+    Send(QStringLiteral("Только андроид"), TRecipients::Android);
+    Send(QStringLiteral("Всем"), TRecipients::All);
+
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    EXPECT_EQ(Accounts(CopiesOf("Только андроид")), AndroidUsers);
+    EXPECT_EQ(Accounts(CopiesOf("Всем")), AllUsers);
+    EXPECT_EQ(DM->FDQueryNotifyPost.SQL(), StoredLines);
+}
+
+TEST_F(AnnouncementsTest, NewestAnnouncementIsTheListsFirstRowAndTheMemoFollowsTheGrid)
+{
+    Db.Admin().Exec(QStringLiteral(
+        "INSERT INTO zeltaro_message (account_id, `date`, direction, author, `text`, masss_message)"
+        " SELECT account_id, '2024-03-03 12:00:00', 1, 'Объявление', 'Старое', 1 FROM zeltaro_users;"
+        "INSERT INTO zeltaro_message (account_id, `date`, direction, author, `text`, masss_message)"
+        " SELECT account_id, NOW() - INTERVAL 1 HOUR, 1, 'Объявление', 'С другой консоли', 1"
+        " FROM zeltaro_users"));
+    TFormMain &form = *Window();
+    // The list is not refreshed by any timer: what others stored shows only after a send.
+    EXPECT_EQ(DM->FDQueryNotify.RecordCount(), 0);
+
+    Send(QStringLiteral("Свежее\nобъявление"));
+
+    TSqlQuery &list = DM->FDQueryNotify;
+    ASSERT_EQ(list.RecordCount(), 3);
+    QStringList order;
+    for (list.First(); !list.Eof(); list.Next())
+        order << list.FieldByName(QStringLiteral("text")).AsString();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Свежее\r\nобъявление"), QStringLiteral("С другой консоли"),
+                                  QStringLiteral("Старое")}));
+
+    // The grid's current row is the list's; the memo shows its text and cannot be edited.
+    QAbstractItemModel *model = form.DBGrid2->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    list.First();
+    EXPECT_EQ(form.DBGrid2->currentIndex().row(), 0);
+    EXPECT_EQ(form.DBMemo1->toPlainText(), QStringLiteral("Свежее\nобъявление"));
+    EXPECT_TRUE(form.DBMemo1->isReadOnly());
+    form.DBGrid2->setCurrentIndex(model->index(2, 0));
+    EXPECT_EQ(list.RecNo(), 3);
+    EXPECT_EQ(form.DBMemo1->toPlainText(), QStringLiteral("Старое"));
+}
+
+// The list is read with SELECT, the insert needs none on the messages table: an account that
+// loses that right after start-up stores the announcement but cannot reopen the list.
+TEST_F(AnnouncementsTest, FailedReopenKeepsTheTextAndStillRemovesTheClause)
+{
+    const QString user = QStringLiteral("ann_") + Db.Name().right(20);
+    const QString host = Db.Address().Host;
+    TAdminConnection root(Db.Address());
+    root.Exec(QStringLiteral("CREATE OR REPLACE USER '%1'@'%2' IDENTIFIED BY 'pw'").arg(user, host));
+    const auto dropUser = qScopeGuard([&] {
+        root.Exec(QStringLiteral("DROP USER IF EXISTS '%1'@'%2'").arg(user, host));
+    });
+    root.Exec(QStringLiteral("GRANT SELECT ON `%1`.zeltaro_users TO '%2'@'%3'").arg(Db.Name(), user, host));
+    root.Exec(QStringLiteral("GRANT SELECT, INSERT ON `%1`.zeltaro_message TO '%2'@'%3'").arg(Db.Name(), user, host));
+    QStringList params = Db.ConnectionParams();
+    SetParamLine(params, QStringLiteral("User_Name"), user);
+    SetParamLine(params, QStringLiteral("Password"), QStringLiteral("pw"));
+    WriteConnectionFile(params);
+    TFormMain &form = Start();
+    ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    root.Exec(QStringLiteral("REVOKE SELECT ON `%1`.zeltaro_message FROM '%2'@'%3'").arg(Db.Name(), user, host));
+    const qsizetype logged = LogLines().size();
+
+    Send(QStringLiteral("Не видно в списке"), TRecipients::Android);
+
+    EXPECT_EQ(Accounts(CopiesOf("Не видно в списке")), AndroidUsers);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_TRUE(Boxes[0].Text.contains(QStringLiteral("SELECT"))) << Boxes[0].Text.toStdString();
+    const QStringList lines = LogLines().mid(logged);
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("FDQueryNotifyError: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("FDConnectionError: "))) << lines[1].toStdString();
+    EXPECT_EQ(form.MemoNotify->toPlainText(), QStringLiteral("Не видно в списке"));
+    EXPECT_EQ(DM->FDQueryNotifyPost.SQL(), StoredLines);
+}
+
+// A server of the test's own, stopped while an Android-only announcement is sent.
+using AnnouncementsFaultTest = ConsoleFixture;
+
+TEST_F(AnnouncementsFaultTest, AndroidOnlyFailingWithTheServerDownThenAllReachesEveryone)
+{
+    TPrivateServer server(QStringLiteral("announce-fault"));
+    TScratchDatabase db(server.Address());
+    InsertUsers(db.Admin());
+    ConnectTo(db);
+    TFormMain &form = Start();
+    ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    const QStringList stored = DM->FDQueryNotifyPost.SQL();
+    const qsizetype logged = LogLines().size();
+
+    server.Stop();
+    form.RGNotifyPostAndroid->setChecked(true);
+    form.MemoNotify->setPlainText(QStringLiteral("Не дошло"));
+    form.ButtonNotify->click();
+
+    ASSERT_EQ(Boxes.size(), 1u);
+    const QStringList lines = LogLines().mid(logged);
+    ASSERT_GE(lines.size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("FDQueryNotifyPostError: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("FDConnectionError: "))) << lines[1].toStdString();
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("FDQueryNotifyError: ")));
+    EXPECT_EQ(form.MemoNotify->toPlainText(), QStringLiteral("Не дошло"));
+    EXPECT_EQ(DM->FDQueryNotifyPost.SQL(), stored);
+
+    server.Start();
+    TAdminConnection admin(server.Address(), db.Name());
+    form.RGNotifyPostAll->setChecked(true);
+    form.MemoNotify->setPlainText(QStringLiteral("Всем после сбоя"));
+    form.ButtonNotify->click();
+
+    EXPECT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(admin.Scalar(QStringLiteral("SELECT COUNT(DISTINCT account_id) FROM zeltaro_message"
+                                          " WHERE `text` = 'Всем после сбоя'")),
+              QByteArray::number(static_cast<int>(AllUsers.size())));
+    EXPECT_EQ(admin.Scalar(QStringLiteral("SELECT COUNT(*) FROM zeltaro_message")),
+              QByteArray::number(static_cast<int>(AllUsers.size())));
+    EXPECT_TRUE(form.MemoNotify->toPlainText().isEmpty());
+}
+
+} // namespace
