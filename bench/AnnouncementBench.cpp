@@ -1,0 +1,467 @@
+// Announcements through the running console beside the mariadb command-line client:
+//
+//   announcement/users:100000        one announcement to 100 000 users by ButtonNotifyClick (the
+//                                    insert, then the list's reopen) beside the client running
+//                                    the same two statements;
+//   announcement-list/copies:N       the list's reopen alone with 300 000 and 3 000 000 copies in
+//                                    the messages table (weekly announcements to 60 000 users,
+//                                    five and fifty of them), beside the client's run of it.
+//
+//   bench_announcement --prepare          fill the databases (kept for reuse)
+//   bench_announcement [benchmark flags]  run; use --benchmark_filter to run one case per process
+//
+// The server is the one of ZELTARO_DB_HOST, _PORT, _USER, _PASSWORD (scripts/db env main). Both
+// sides talk TCP, utf8mb4, compressed (the console's default when its file says nothing).
+//
+// The client is a process of its own per run: its time includes starting and connecting, its
+// cpu comes back as the counter child_cpu_ms and its peak memory as peak_rss_KiB (the largest
+// child this process has waited for; one case per process keeps that the client's own).
+#include "console/ProgramLife.h"
+#include "console/UnitFormMain.h"
+#include "data/UnitDM.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <mysql.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int SendUsers = 100000;
+constexpr int ListUsers = 60000;
+const int ListCopies[] = {300000, 3000000};
+// Ordinary conversation rows beside the announcements, so that the list's WHERE has something to
+// pass over, as in a real support database.
+constexpr int ConversationRows = 300000;
+
+const QString Announcement = QStringLiteral(
+    "Уважаемые абоненты!\n"
+    "В ночь с субботы на воскресенье с 02:00 до 05:00 проводятся плановые работы на сети.\n"
+    "Возможны кратковременные перерывы в доступе к интернету и телевидению.\n\n"
+    "Приносим извинения за временные неудобства. Служба технической поддержки.");
+
+struct TAddress {
+    std::string Host, User, Password;
+    unsigned Port = 0;
+};
+
+TAddress ServerAddress()
+{
+    auto env = [](const char *name) {
+        const char *value = std::getenv(name);
+        if (!value || !*value)
+            throw std::runtime_error(std::string(name) + " is not set; source the server's env file");
+        return std::string(value);
+    };
+    return {env("ZELTARO_DB_HOST"), env("ZELTARO_DB_USER"), env("ZELTARO_DB_PASSWORD"),
+            static_cast<unsigned>(std::stoul(env("ZELTARO_DB_PORT")))};
+}
+
+std::string SendDatabase() { return "zeltaro_bench_announce_" + std::to_string(SendUsers); }
+std::string ListDatabase(int copies) { return "zeltaro_bench_announcements_" + std::to_string(copies); }
+
+MYSQL *RawConnect(const std::string &database)
+{
+    const TAddress address = ServerAddress();
+    MYSQL *mysql = mysql_init(nullptr);
+    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (!mysql_real_connect(mysql, address.Host.c_str(), address.User.c_str(), address.Password.c_str(),
+                            database.empty() ? nullptr : database.c_str(), address.Port, nullptr,
+                            CLIENT_MULTI_STATEMENTS))
+        throw std::runtime_error(std::string("connect: ") + mysql_error(mysql));
+    return mysql;
+}
+
+void RawExec(MYSQL *mysql, const std::string &sql)
+{
+    if (mysql_real_query(mysql, sql.data(), sql.size()) != 0)
+        throw std::runtime_error("statement failed: " + std::string(mysql_error(mysql)) + "\n" + sql);
+    do {
+        if (MYSQL_RES *result = mysql_store_result(mysql))
+            mysql_free_result(result);
+    } while (mysql_next_result(mysql) == 0);
+    if (mysql_errno(mysql) != 0)
+        throw std::runtime_error("statement failed: " + std::string(mysql_error(mysql)) + "\n" + sql);
+}
+
+long long RawCount(MYSQL *mysql, const std::string &sql)
+{
+    if (mysql_real_query(mysql, sql.data(), sql.size()) != 0)
+        return -1;
+    MYSQL_RES *result = mysql_store_result(mysql);
+    MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
+    const long long count = row && row[0] ? std::atoll(row[0]) : -1;
+    if (result)
+        mysql_free_result(result);
+    return count;
+}
+
+std::string Quoted(MYSQL *mysql, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::string escaped(static_cast<size_t>(bytes.size()) * 2 + 1, '\0');
+    escaped.resize(mysql_real_escape_string(mysql, escaped.data(), bytes.constData(),
+                                            static_cast<unsigned long>(bytes.size())));
+    return "'" + escaped + "'";
+}
+
+// A fresh database from data/schema.sql with `users` users (a third on the Android client).
+MYSQL *CreateDatabase(const std::string &name, const std::string &schema, int users)
+{
+    MYSQL *server = RawConnect(std::string());
+    RawExec(server, "DROP DATABASE IF EXISTS `" + name + "`");
+    RawExec(server, "CREATE DATABASE `" + name + "` CHARACTER SET utf8mb4");
+    mysql_close(server);
+    MYSQL *db = RawConnect(name);
+    RawExec(db, schema);
+    RawExec(db, "INSERT INTO zeltaro_users (account_id, login, date_last_write, date_last_read, "
+                "AndroidPelnix, AndroidPelnixPro) "
+                "SELECT seq, IF(seq % 2 = 0, CONCAT('user', seq), CONCAT('пользователь_', seq)), "
+                "NOW() - INTERVAL seq MINUTE, NOW() - INTERVAL seq + 5 MINUTE, seq % 3 = 0, seq % 5 = 0 "
+                "FROM seq_1_to_" + std::to_string(users));
+    return db;
+}
+
+void Prepare()
+{
+    QFile schemaFile(QStringLiteral(ZELTARO_SOURCE_DIR "/data/schema.sql"));
+    if (!schemaFile.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read data/schema.sql");
+    const std::string schema = schemaFile.readAll().toStdString();
+
+    {
+        MYSQL *db = RawConnect(std::string());
+        const bool kept = RawCount(db, "SELECT COUNT(*) FROM `" + SendDatabase() + "`.zeltaro_users") == SendUsers;
+        mysql_close(db);
+        if (kept) {
+            std::printf("%s: %d users, kept\n", SendDatabase().c_str(), SendUsers);
+        } else {
+            mysql_close(CreateDatabase(SendDatabase(), schema, SendUsers));
+            std::printf("%s: %d users, filled\n", SendDatabase().c_str(), SendUsers);
+        }
+    }
+
+    for (const int copies : ListCopies) {
+        const std::string name = ListDatabase(copies);
+        MYSQL *probe = RawConnect(std::string());
+        const bool kept =
+            RawCount(probe, "SELECT COUNT(*) FROM `" + name + "`.zeltaro_message WHERE masss_message = 1") == copies;
+        mysql_close(probe);
+        if (kept) {
+            std::printf("%s: %d copies, kept\n", name.c_str(), copies);
+            continue;
+        }
+        MYSQL *db = CreateDatabase(name, schema, ListUsers);
+        // The conversations: five messages per user, from the user and back, over the year.
+        RawExec(db, "INSERT INTO zeltaro_message (account_id, `date`, `read`, direction, author, `text`, "
+                    "service_text, masss_message) "
+                    "SELECT seq % " + std::to_string(ListUsers) + " + 1, NOW() - INTERVAL seq MINUTE, 1, "
+                    "seq % 2, IF(seq % 2 = 1, 'Оператор', NULL), "
+                    "CONCAT('Сообщение номер ', seq, ': не работает интернет, помогите пожалуйста'), "
+                    "IF(seq % 2 = 0, 'Абонент', NULL), 0 "
+                    "FROM seq_1_to_" + std::to_string(ConversationRows));
+        // Weekly announcements, the oldest first, each as the console stores it: one copy per user.
+        const int announcements = copies / ListUsers;
+        for (int week = 1; week <= announcements; ++week) {
+            const QString text = QStringLiteral("Неделя %1. ").arg(week) + Announcement;
+            RawExec(db, "INSERT INTO zeltaro_message (account_id, `date`, `read`, direction, author, "
+                        "masss_message, `text`) "
+                        "SELECT account_id, NOW() - INTERVAL " + std::to_string(announcements - week) +
+                        " WEEK, 0, 1, 'Объявление', 1, " + Quoted(db, text) + " FROM zeltaro_users");
+        }
+        RawExec(db, "ANALYZE TABLE zeltaro_message");
+        mysql_close(db);
+        std::printf("%s: %d copies, filled\n", name.c_str(), copies);
+    }
+}
+
+// ---- the command-line client -------------------------------------------------------------
+
+// The statement texts exactly as the data module holds them.
+struct TStatements {
+    QStringList NotifyPost, NotifyList;
+};
+
+TStatements DataModuleStatements()
+{
+    TDM dm(QString(), nullptr);
+    return {dm.FDQueryNotifyPost.SQL(), dm.FDQueryNotify.SQL()};
+}
+
+double ChildCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+// Runs `sql` through mariadb on `database`, its output (the list, as the client prints it) thrown
+// away; the password travels in the environment, not on the command line.
+void RunClient(const std::string &database, const std::string &sql)
+{
+    const TAddress address = ServerAddress();
+    std::vector<std::string> args = {
+        "mariadb", "--no-defaults", "--protocol=tcp", "--host=" + address.Host,
+        "--port=" + std::to_string(address.Port), "--user=" + address.User,
+        "--default-character-set=utf8mb4", "--compress", "--batch", "--database=" + database,
+        "--execute=" + sql};
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> environment;
+    for (char **entry = environ; *entry; ++entry)
+        if (std::strncmp(*entry, "MYSQL_PWD=", 10) != 0)
+            environment.emplace_back(*entry);
+    environment.push_back("MYSQL_PWD=" + address.Password);
+    std::vector<char *> envp;
+    for (std::string &entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, "mariadb", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("cannot start mariadb: " + std::string(std::strerror(spawned)));
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("mariadb failed (status " + std::to_string(status) + ")");
+}
+
+// ---- the console -------------------------------------------------------------------------
+
+// The console as the program starts it, from an executable folder of its own (connection file
+// and client library beside it) and a temporary home, connected to `database`.
+class TRunningConsole {
+public:
+    explicit TRunningConsole(const std::string &database)
+    {
+        if (!FHome.isValid() || !FExeDir.isValid())
+            throw std::runtime_error("cannot make temporary folders");
+        const QByteArray home = FHome.path().toLocal8Bit();
+        setenv("HOME", home.constData(), 1);
+        setenv("XDG_DATA_HOME", (home + "/data").constData(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
+        const QString exePath = FExeDir.path() + QLatin1Char('/');
+        if (!QFile::link(QStringLiteral(ZELTARO_CLIENT_LIBRARY), exePath + ClientLibraryFileName))
+            throw std::runtime_error("cannot link the client library");
+        const TAddress address = ServerAddress();
+        QFile file(exePath + ConnectionFileName);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the connection file");
+        const QStringList lines = {
+            QStringLiteral("DriverID=MySQL"),
+            QStringLiteral("Server=") + QString::fromStdString(address.Host),
+            QStringLiteral("Port=") + QString::number(address.Port),
+            QStringLiteral("Database=") + QString::fromStdString(database),
+            QStringLiteral("User_Name=") + QString::fromStdString(address.User),
+            QStringLiteral("Password=") + QString::fromStdString(address.Password),
+            QStringLiteral("CharacterSet=utf8mb4"),
+        };
+        file.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+        file.close();
+        FLife = std::make_unique<TProgramLife>(exePath + QStringLiteral("Zeltaro"));
+        TFormMain &window = FLife->Start();
+        // The timers would refresh the user list in the middle of the runs.
+        window.TimerUserList->stop();
+        window.TimerNotify->stop();
+        window.PageControl->setCurrentWidget(window.TabSheet2);
+        if (!DM || !DM->FDQueryNotify.Active())
+            throw std::runtime_error("the console did not connect to " + database);
+    }
+    ~TRunningConsole() { FLife->End(); }
+    TFormMain &Window() { return *FormMain; }
+
+private:
+    QTemporaryDir FHome, FExeDir;
+    std::unique_ptr<TProgramLife> FLife;
+};
+
+long PeakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+long ChildPeakRssKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss;
+}
+
+long CurrentRssKiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The counters every case reports, in the order scripts/bench reads them (by name):
+// child_cpu_ms, peak_rss_KiB, rows, rss_before_KiB.
+void Report(benchmark::State &state, double childCpuMs, long peakKiB, long rssBeforeKiB, long long rows)
+{
+    state.counters["child_cpu_ms"] = benchmark::Counter(childCpuMs, benchmark::Counter::kAvgIterations);
+    state.counters["peak_rss_KiB"] = static_cast<double>(peakKiB);
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["rss_before_KiB"] = static_cast<double>(rssBeforeKiB);
+}
+
+void EmptyMessages(MYSQL *admin) { RawExec(admin, "TRUNCATE TABLE zeltaro_message"); }
+
+void BM_AnnouncementOurs(benchmark::State &state)
+{
+    MYSQL *admin = RawConnect(SendDatabase());
+    try {
+        TRunningConsole console(SendDatabase());
+        TFormMain &window = console.Window();
+        window.RGNotifyPostAll->setChecked(true);
+        const long rssBefore = CurrentRssKiB();
+        long long rows = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            EmptyMessages(admin);
+            window.MemoNotify->setPlainText(Announcement);
+            state.ResumeTiming();
+            window.ButtonNotifyClick();
+        }
+        rows = RawCount(admin, "SELECT COUNT(*) FROM zeltaro_message");
+        if (rows != SendUsers || !window.MemoNotify->toPlainText().isEmpty() || DM->FDQueryNotify.RecordCount() != 1)
+            state.SkipWithError("the announcement did not reach every user, or the list was not reopened");
+        Report(state, 0, PeakRssKiB(), rssBefore, rows);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+    mysql_close(admin);
+}
+
+void BM_AnnouncementRaw(benchmark::State &state)
+{
+    MYSQL *admin = RawConnect(SendDatabase());
+    try {
+        const TStatements statements = DataModuleStatements();
+        QString post = statements.NotifyPost.join(QLatin1Char('\n'));
+        // The parameters as our layer fills them: quoted, escaped texts.
+        const QString trimmed = Announcement.trimmed().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        post.replace(QStringLiteral(":author"), QString::fromStdString(Quoted(admin, QStringLiteral("Объявление"))));
+        post.replace(QStringLiteral(":Text"), QString::fromStdString(Quoted(admin, trimmed)));
+        const std::string sql =
+            (post + QStringLiteral(";\n") + statements.NotifyList.join(QLatin1Char('\n'))).toStdString();
+        double cpu = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            EmptyMessages(admin);
+            const double before = ChildCpuMs();
+            state.ResumeTiming();
+            RunClient(SendDatabase(), sql);
+            state.PauseTiming();
+            cpu += ChildCpuMs() - before;
+            state.ResumeTiming();
+        }
+        const long long rows = RawCount(admin, "SELECT COUNT(*) FROM zeltaro_message");
+        if (rows != SendUsers)
+            state.SkipWithError("the announcement did not reach every user");
+        Report(state, cpu, ChildPeakRssKiB(), 0, rows);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+    mysql_close(admin);
+}
+
+void BM_AnnouncementListOurs(benchmark::State &state)
+{
+    const int copies = static_cast<int>(state.range(0));
+    try {
+        TRunningConsole console(ListDatabase(copies));
+        const long rssBefore = CurrentRssKiB();
+        TSqlQuery &list = DM->FDQueryNotify;
+        for (auto _ : state) {
+            // The reopen of a sent announcement, with the page's grid and memo following it.
+            list.Close();
+            list.Open();
+        }
+        if (list.RecordCount() != copies / ListUsers)
+            state.SkipWithError("the list does not hold one row per announcement; run --prepare");
+        Report(state, 0, PeakRssKiB(), rssBefore, list.RecordCount());
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void BM_AnnouncementListRaw(benchmark::State &state)
+{
+    const int copies = static_cast<int>(state.range(0));
+    try {
+        const std::string sql = DataModuleStatements().NotifyList.join(QLatin1Char('\n')).toStdString();
+        double cpu = 0;
+        for (auto _ : state) {
+            const double before = ChildCpuMs();
+            RunClient(ListDatabase(copies), sql);
+            state.PauseTiming();
+            cpu += ChildCpuMs() - before;
+            state.ResumeTiming();
+        }
+        Report(state, cpu, ChildPeakRssKiB(), 0, copies / ListUsers);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+BENCHMARK(BM_AnnouncementOurs)->Arg(SendUsers)->ArgName("users")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnnouncementRaw)->Arg(SendUsers)->ArgName("users")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnnouncementListOurs)->Arg(ListCopies[0])->Arg(ListCopies[1])->ArgName("copies")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnnouncementListRaw)->Arg(ListCopies[0])->Arg(ListCopies[1])->ArgName("copies")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--prepare") == 0) {
+            try {
+                Prepare();
+                return 0;
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "bench_announcement: %s\n", e.what());
+                return 1;
+            }
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
