@@ -31,4 +31,13 @@ inline const QString AndroidRecipientsClause = QStringLiteral("WHERE (AndroidPel
 // module.
 inline const QString NoDataModule = QStringLiteral("Нет подключения к базе данных: запуск программы не завершён");
 
+// The unread alert's balloon.
+inline const QString UnreadBalloonTitle = QStringLiteral("Техподдержка");
+inline const QString UnreadBalloonText = QStringLiteral("У вас есть не прочитанные сообщения!");
+// The alert's lines in the event log.
+inline const QString LogBalloonShown = QStringLiteral("Show PlayNotify, set BShowNotify:=False");
+inline const QString LogBalloonClearedByClear = QStringLiteral("Clear BalloonHint (AClear = True)");
+inline const QString LogBalloonClearedWhileDisarmed = QStringLiteral("Clear BalloonHint (BShowNotify = False)");
+inline const QString LogAlertTick = QStringLiteral("Play and show Notify");
+
 } // namespace ConsoleTexts

@@ -42,6 +42,7 @@ void TFormMain::FormCreate()
         // The refresh and alert ticks join here, each run once at once, as their handlers come.
         TimerUserList->start();
         TimerNotify->start();
+        TimerNotifyTimer();
     }
 
     PageControl->setCurrentWidget(TSMain);

@@ -8,6 +8,7 @@
 // Each activity adds its own file to console/ (UserList.cpp, Conversation.cpp, ReadMarking.cpp,
 // Announcements.cpp) with its members in its section below and its connects in its block of
 // WireEvents.
+#include "platform/SoundPlayer.h"
 #include "ui_FormMain.h"
 
 #include <QMainWindow>
@@ -64,6 +65,17 @@ public:
     // ---- conversation and replies (console/Conversation.cpp) -------------------------------
 
     // ---- read marking and unread alerts (console/ReadMarking.cpp) --------------------------
+    // The selected user (All false) or every user (All true) read for this administrator; stops
+    // the alert and re-arms the balloon. Raises, and then changes nothing, when the number names
+    // no read-flag column or the statement fails.
+    void MarkReadMessage(bool All);
+    // Drives the balloon and the tray animation; AClear true dismisses the alert.
+    void ShowNotify(bool AClear);
+    void TimerNotifyTimer();
+    // Plays PathSound without waiting; a missing or unplayable file plays nothing, silently.
+    void PlayNotify();
+    void ButtonPlayClick();
+    const TSoundPlayer &SoundPlayer() const { return FSoundPlayer; }
 
     // ---- announcements (console/Announcements.cpp) -----------------------------------------
     // Stores the text of MemoNotify once for every user, or for the Android clients only, then
@@ -106,6 +118,8 @@ private:
     QString FExeFileName;
     bool FCreateRan = false;
     bool FMinimizeHandlerInstalled = false;
+    // The one sound of the window: a new alert cuts off the one still playing.
+    TSoundPlayer FSoundPlayer;
 };
 
 // The window, set by TProgramLife before FormCreate runs.

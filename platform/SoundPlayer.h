@@ -4,6 +4,14 @@
 
 class QSoundEffect;
 
+// Where the last requested sound got to.
+enum class TSoundStatus {
+    None,       // nothing asked for, or an empty name: nothing to play
+    Loading,    // the file is being read
+    Ready,      // read and handed to the audio output
+    Error,      // missing, not a file, or not a sound this player reads
+};
+
 // Plays a sound file asynchronously; a new play cuts off the one playing. A missing, empty or
 // unplayable file plays nothing and reports nothing.
 class TSoundPlayer {
@@ -16,7 +24,10 @@ public:
     bool IsPlaying() const;
     // The file of that sound, as the effect has it; empty while none is playing.
     QString PlayingFile() const;
+    // The effect reads its file on a thread of its own: Loading turns into Ready or Error later.
+    TSoundStatus Status() const;
 
 private:
     std::unique_ptr<QSoundEffect> FEffect;
+    bool FNoSuchFile = false;
 };

@@ -144,6 +144,8 @@ void TFormMain::WireEvents()
     // ---- conversation ----
 
     // ---- read marking and alerts ----
+    connect(ButtonPlay, &QAbstractButton::clicked, this, Guarded([this] { ButtonPlayClick(); }));
+    ConnectTick(TimerNotify, this, [this] { TimerNotifyTimer(); });
 
     // ---- announcements ----
     connect(ButtonNotify, &QAbstractButton::clicked, this, Guarded([this] { ButtonNotifyClick(); }));

@@ -1,0 +1,92 @@
+// Read marking and the unread alert: once a minute, while unread messages wait, the sound, the
+// tray balloon and the tray animation; marking one user or all users read clears them.
+#include "console/AdminNumber.h"
+#include "console/ConsoleTexts.h"
+#include "console/UnitFormMain.h"
+#include "data/UnitDM.h"
+#include "platform/Exception.h"
+#include "shell/TrayIcon.h"
+
+namespace {
+
+const QString UsersTable = QStringLiteral("zeltaro_users");
+
+// The statement is written out whole on every run rather than kept with parameters: its column
+// cannot be a parameter. Only a column that ReadFlagColumn gave and an integer reach it.
+QString MarkAsReadStatement(const QString &column, bool all, qint64 account)
+{
+    QString text = QStringLiteral("UPDATE %1 SET `%2` = 1").arg(UsersTable, column);
+    if (!all)
+        text += QStringLiteral(" WHERE account_id = %1").arg(account);
+    return text;
+}
+
+} // namespace
+
+void TFormMain::MarkReadMessage(bool All)
+{
+    // A number that names no read-flag column builds no statement: the marking stops here and
+    // the alert stays as it is.
+    const std::optional<QString> column = ReadFlagColumn(EditNumber->text());
+    if (!column)
+        throw Exception(ConsoleTexts::InvalidAdminNumber);
+    if (!DM)
+        throw Exception(ConsoleTexts::NoDataModule);
+
+    // No list, or an empty one, selects nobody: account 0.
+    TSqlQuery &users = DM->FDQueryUserList;
+    const qint64 account =
+        users.Active() && !users.IsEmpty() ? users.FieldByName(QStringLiteral("account_id")).AsLargeInt() : 0;
+
+    DM->FDQueryMarkAsRead.SetSQL({MarkAsReadStatement(*column, All, account)});
+    DM->FDQueryMarkAsRead.ExecSQL();
+
+    NewMessage = false;
+    ShowNotify(true);
+    BShowNotify = true;
+}
+
+void TFormMain::ShowNotify(bool AClear)
+{
+    if (AClear) {
+        Log(ConsoleTexts::LogBalloonClearedByClear);
+        BShowNotify = false;
+        TrayIcon->SetAnimate(false);
+        TrayIcon->BalloonTitle.clear();
+        TrayIcon->BalloonHint.clear();
+        TrayIcon->ShowBalloonHint();
+    } else if (BShowNotify) {
+        Log(ConsoleTexts::LogBalloonShown);
+        BShowNotify = false;
+        TrayIcon->SetAnimate(true);
+        TrayIcon->BalloonTitle = ConsoleTexts::UnreadBalloonTitle;
+        TrayIcon->BalloonHint = ConsoleTexts::UnreadBalloonText;
+        TrayIcon->ShowBalloonHint();
+    } else {
+        // Only the first tick of an armed period shows the balloon; later ticks take it away
+        // and leave the animation as it is.
+        Log(ConsoleTexts::LogBalloonClearedWhileDisarmed);
+        TrayIcon->BalloonTitle.clear();
+        TrayIcon->BalloonHint.clear();
+        TrayIcon->ShowBalloonHint();
+    }
+}
+
+void TFormMain::TimerNotifyTimer()
+{
+    if (!NewMessage)
+        return;
+    ShowNotify(false);
+    PlayNotify();
+    Log(ConsoleTexts::LogAlertTick);
+}
+
+void TFormMain::PlayNotify()
+{
+    FSoundPlayer.Play(PathSound);
+}
+
+void TFormMain::ButtonPlayClick()
+{
+    PlayNotify();
+}
