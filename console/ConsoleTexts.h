@@ -40,4 +40,7 @@ inline const QString LogBalloonClearedByClear = QStringLiteral("Clear BalloonHin
 inline const QString LogBalloonClearedWhileDisarmed = QStringLiteral("Clear BalloonHint (BShowNotify = False)");
 inline const QString LogAlertTick = QStringLiteral("Play and show Notify");
 
+// Raised by "Отправить" while no user is selected: a reply stored for nobody would be lost.
+inline const QString NoUserToReplyTo = QStringLiteral("Ответ не отправлен: не выбран пользователь");
+
 } // namespace ConsoleTexts

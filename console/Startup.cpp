@@ -39,8 +39,10 @@ void TFormMain::FormCreate()
     CreateDataModule();
 
     if (DM->ConnectDB()) {
-        // The refresh and alert ticks join here, each run once at once, as their handlers come.
+        // Each timer starts and its tick runs once at once; a first tick that fails ends
+        // start-up here.
         TimerUserList->start();
+        TimerUserListTimer();
         TimerNotify->start();
         TimerNotifyTimer();
     }

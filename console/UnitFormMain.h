@@ -22,6 +22,7 @@ class QMenu;
 class QTimer;
 class TDM;
 class TProgramLife;
+struct TDBGridDrawContext;
 class TTrayIcon;
 
 class TFormMain : public QMainWindow, public Ui::FormMain {
@@ -61,8 +62,23 @@ public:
     void ButtonPathSoundClick();
 
     // ---- user list and unread detection (console/UserList.cpp) -----------------------------
+    // Re-queries the list, keeps the selected user and recomputes NewMessage. Raises.
+    void UserRefresh();
+    void TimerUserListTimer();
+    // Draws the rows this administrator has not read in fuchsia; never raises.
+    void DBGrid1DrawColumnCell(TDBGridDrawContext &context);
+    void Edit1Change();
+    void ButtonCopyLoginClick();
+    // The selected user's account_id: the current row of the list; 0 when the list is closed
+    // or empty.
+    int SelectedAccount() const;
 
     // ---- conversation and replies (console/Conversation.cpp) -------------------------------
+    // Rebuilds the view for the selected user. Raises.
+    void MessageRefresh();
+    void DBGrid1CellClick();
+    void DBGrid1KeyUp(int Key);
+    void BitBtnSendClick();
 
     // ---- read marking and unread alerts (console/ReadMarking.cpp) --------------------------
     // The selected user (All false) or every user (All true) read for this administrator; stops

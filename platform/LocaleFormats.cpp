@@ -115,6 +115,15 @@ QString FormatLongTime(const QTime &time)
     return QLocale::system().toString(time, LongTimeFormat());
 }
 
+QString FormatDateTime(const QDate &date, const QTime &time)
+{
+    if (!date.isValid())
+        return QString();
+    if (!time.isValid() || time == QTime(0, 0))
+        return FormatShortDate(date);
+    return FormatShortDate(date) + u' ' + FormatLongTime(time);
+}
+
 QString FormatLogTimeStamp(const QDateTime &localTime)
 {
     // Built from the numbers, not through a locale format: only the separator is regional,

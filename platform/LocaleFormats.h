@@ -16,6 +16,9 @@ QString TimeFormatWithoutZone(const QString &timeFormat);
 QChar TimeSeparatorOf(const QString &timeFormat);
 QString FormatShortDate(const QDate &date);
 QString FormatLongTime(const QTime &time);
+// A date and time as the console shows them: short date and long time joined by a blank, the
+// date alone at exactly midnight, nothing for no date.
+QString FormatDateTime(const QDate &date, const QTime &time);
 // The event log's time stamp: "dd.mm.yyyy hh:nn:ss.zzz" with the regional time separator.
 QString FormatLogTimeStamp(const QDateTime &localTime);
 // True when `candidate` is at least as long as `prefix` and its first prefix.size() characters

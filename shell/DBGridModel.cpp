@@ -9,14 +9,8 @@ QString DisplayText(const TField &field)
 {
     if (field.DataType() != TFieldType::DateTime)
         return field.AsString();
-    // Regional short date and long time joined by a blank; midnight shows the date alone.
     const TWallClock value = field.AsDateTime();
-    if (!value.Date.isValid())
-        return QString();
-    QString text = FormatShortDate(value.Date);
-    if (value.Time.isValid() && value.Time != QTime(0, 0))
-        text += QLatin1Char(' ') + FormatLongTime(value.Time);
-    return text;
+    return FormatDateTime(value.Date, value.Time);
 }
 
 bool SameColumns(const QList<TDBGridColumn> &a, const QList<TDBGridColumn> &b)

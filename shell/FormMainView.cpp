@@ -140,8 +140,16 @@ void TFormMain::WireEvents()
         new TEnterKeyFilter([this](QObject *) { PressSendWhenConversationShown(); }, this));
 
     // ---- user list ----
+    ConnectTick(TimerUserList, this, [this] { TimerUserListTimer(); });
+    DBGrid1->OnDrawColumnCell = [this](TDBGridDrawContext &context) { DBGrid1DrawColumnCell(context); };
+    connect(Edit1, &QLineEdit::textChanged, this, Guarded([this] { Edit1Change(); }));
+    connect(ButtonCopyLogin, &QAbstractButton::clicked, this, Guarded([this] { ButtonCopyLoginClick(); }));
 
     // ---- conversation ----
+    connect(DBGrid1, &TDBGrid::CellClicked, this, Guarded([this] { DBGrid1CellClick(); }));
+    // The grid reports a held key's repeats as no release: one refresh when it is let go.
+    connect(DBGrid1, &TDBGrid::KeyReleased, this, Guarded([this](int key) { DBGrid1KeyUp(key); }));
+    connect(BitBtnSend, &QAbstractButton::clicked, this, Guarded([this] { BitBtnSendClick(); }));
 
     // ---- read marking and alerts ----
     connect(ButtonPlay, &QAbstractButton::clicked, this, Guarded([this] { ButtonPlayClick(); }));

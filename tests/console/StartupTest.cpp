@@ -80,7 +80,8 @@ TEST_F(StartupTest, SuccessfulStartShowsListsAndRunsTheRefreshTimer)
     ASSERT_NE(DM, nullptr);
     EXPECT_EQ(form.PageControl->currentWidget(), form.TSMain);
     EXPECT_TRUE(form.TimerUserList->isActive());
-    EXPECT_EQ(form.TimerUserList->interval(), 1000);
+    // Start-up ran the list's first tick, which got through: every ten seconds from now on.
+    EXPECT_EQ(form.TimerUserList->interval(), 10000);
     EXPECT_TRUE(form.TimerNotify->isActive());
     EXPECT_EQ(form.TimerNotify->interval(), 60000);
 

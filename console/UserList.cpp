@@ -1,0 +1,122 @@
+// The user list: the refresh every tick, the unread highlight, the login search and the copy
+// of a login.
+#include "console/AdminNumber.h"
+#include "console/UnitFormMain.h"
+#include "data/UnitDM.h"
+#include "platform/LocaleFormats.h"
+#include "shell/DBGrid.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QTimer>
+
+namespace {
+
+const QString AccountIdField = QStringLiteral("account_id");
+const QString LoginField = QStringLiteral("login");
+const QColor UnreadBackground(255, 0, 255);
+constexpr int FirstTickInterval = 1000;
+constexpr int TickInterval = 10000;
+
+// A flag of 0 or NULL (which reads as 0) means this administrator has not read the user.
+bool IsUnread(const TField &flag)
+{
+    return flag.AsInteger() == 0;
+}
+
+} // namespace
+
+int TFormMain::SelectedAccount() const
+{
+    if (DM == nullptr)
+        return 0;
+    TSqlQuery &list = DM->FDQueryUserList;
+    if (!list.Active() || list.IsEmpty())
+        return 0;
+    return list.FieldByName(AccountIdField).AsInteger();
+}
+
+void TFormMain::UserRefresh()
+{
+    if (DM == nullptr)
+        return;
+    // The column is named afresh at each refresh, so a changed number counts without Save; a
+    // number that names no column finds nobody unread.
+    const std::optional<QString> flagColumn = ReadFlagColumn(EditNumber->text());
+
+    TSqlQuery &list = DM->FDQueryUserList;
+    // The grid waits for the walk to end, and is given back its list even when the re-query
+    // fails (it then shows no rows).
+    list.DisableControls();
+    const auto resume = qScopeGuard([&list] { list.EnableControls(); });
+
+    const int remembered = SelectedAccount();
+
+    list.Close();
+    list.Open();
+
+    NewMessage = false;
+
+    const TField &account = list.FieldByName(AccountIdField);
+    const TField *flag = flagColumn ? &list.FieldByName(*flagColumn) : nullptr;
+    // Rows below the selected user are not looked at: only an unread user at or above the
+    // selection counts. Running off the end leaves the last row current.
+    while (!list.Eof()) {
+        if (flag != nullptr && IsUnread(*flag))
+            NewMessage = true;
+        if (account.AsInteger() == remembered)
+            break;
+        list.Next();
+    }
+}
+
+void TFormMain::TimerUserListTimer()
+{
+    UserRefresh();
+    if (NewMessage)
+        MessageRefresh();
+    // The first interval marks the first tick that got through: from then on every ten
+    // seconds, and the selected user's conversation is shown once at once.
+    if (TimerUserList->interval() == FirstTickInterval) {
+        TimerUserList->setInterval(TickInterval);
+        MessageRefresh();
+    }
+}
+
+void TFormMain::DBGrid1DrawColumnCell(TDBGridDrawContext &context)
+{
+    if (DM == nullptr)
+        return;
+    const std::optional<QString> flagColumn = ReadFlagColumn(EditNumber->text());
+    if (!flagColumn)
+        return;
+    // The grid has made the painted row the list's current one for this call.
+    if (IsUnread(DM->FDQueryUserList.FieldByName(*flagColumn)))
+        context.Background = UnreadBackground;
+}
+
+void TFormMain::Edit1Change()
+{
+    if (DM == nullptr)
+        return;
+    TSqlQuery &list = DM->FDQueryUserList;
+    if (!list.Active())
+        return;
+    const QString text = Edit1->text();
+    const bool found = list.Locate(LoginField, [&text](const TField &login) {
+        return !login.IsNull() && StartsWithIgnoringCase(login.AsString(), text);
+    });
+    // The grid follows a move of the list; a match on the row already current must come into
+    // view too.
+    if (found)
+        DBGrid1->scrollTo(DBGrid1->currentIndex());
+}
+
+void TFormMain::ButtonCopyLoginClick()
+{
+    QString login;
+    if (DM != nullptr && DM->FDQueryUserList.Active() && !DM->FDQueryUserList.IsEmpty())
+        login = DM->FDQueryUserList.FieldByName(LoginField).AsString();
+    QGuiApplication::clipboard()->setText(login);
+}

@@ -1,0 +1,388 @@
+// The user list: the refresh and its walk, the first-tick marker, the unread highlight, the
+// login search and the copy of a login, against the real server and the real window.
+#include "tests/console/ConsoleFixture.h"
+#include "tests/console/ConsoleRows.h"
+
+#include "data/UnitDM.h"
+
+#include <QClipboard>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class UserListTest : public ConsoleFixture {
+protected:
+    // A started console over `users` (in list order) with its first tick run.
+    TFormMain &StartWith(const std::vector<TUserRow> &users)
+    {
+        SeedUsers(Db.Admin(), users);
+        ConnectTo(Db);
+        TFormMain &form = Start();
+        EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+        return form;
+    }
+    TSqlQuery &List() { return DM->FDQueryUserList; }
+
+    TScratchDatabase Db;
+};
+
+} // namespace
+
+// Which unread users count depends on where the selection stands: the walk looks at the rows
+// down to the selected user, and at every row when that user is gone.
+TEST_F(UserListTest, RefreshWalksToTheRememberedUserAndCountsOnlyUnreadRowsUpToIt)
+{
+    struct TCase {
+        const char *Name;
+        std::vector<std::optional<int>> Flags;   // admin01_read of accounts 1, 2, ... in list order
+        int SelectedRow;                         // 1-based, before the refresh
+        bool SelectedGone;                       // the selected user is deleted before the refresh
+        bool NewMessage;
+        int SelectedAfter;                       // account selected after it; 0 for none
+    };
+    const TCase cases[] = {
+        {"selected first and unread", {0, 1, 1}, 1, false, true, 1},
+        {"selected first, unread below it", {1, 0, 1}, 1, false, false, 1},
+        {"selected third, unread fifth", {1, 1, 1, 1, 0}, 3, false, false, 3},
+        {"selected third, unread first", {0, 1, 1, 1, 1}, 3, false, true, 3},
+        {"selected third and itself unread", {1, 1, 0, 1}, 3, false, true, 3},
+        {"selected third with a NULL flag", {1, 1, std::nullopt, 1}, 3, false, true, 3},
+        {"selected gone, unread below where it stood", {1, 1, 1, 1, 0}, 3, true, true, 5},
+        {"selected gone, all read", {1, 1, 1, 1}, 2, true, false, 4},
+        {"empty table", {}, 0, false, false, 0},
+    };
+    TFormMain &form = StartWith({});
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TUserRow> users;
+        for (std::size_t i = 0; i < c.Flags.size(); ++i)
+            users.push_back({int(i) + 1, u"user%1"_s.arg(i + 1), c.Flags[i]});
+        SeedUsers(Db.Admin(), users);
+        form.UserRefresh();
+        List().SetRecNo(c.SelectedRow);
+        if (c.SelectedGone)
+            Db.Admin().Exec(u"DELETE FROM zeltaro_users WHERE account_id = %1"_s.arg(c.SelectedRow));
+        // The flag is computed afresh, never left from before.
+        form.NewMessage = !c.NewMessage;
+
+        form.UserRefresh();
+
+        EXPECT_EQ(form.NewMessage, c.NewMessage);
+        EXPECT_EQ(form.SelectedAccount(), c.SelectedAfter);
+        // The grid shows the whole list again, on the list's row.
+        const int rows = int(users.size()) - (c.SelectedGone ? 1 : 0);
+        EXPECT_EQ(form.DBGrid1->model()->rowCount(), rows);
+        EXPECT_EQ(form.DBGrid1->currentIndex().row(), List().RecNo() - 1);
+        EXPECT_FALSE(List().ControlsDisabled());
+    }
+}
+
+TEST_F(UserListTest, FailedRequeryIsLoggedLeavesNoRowsAndTheNextRefreshEndsOnTheLastRow)
+{
+    TFormMain &form = StartWith({{1, u"anna"_s, 0}, {2, u"boris"_s, 1}, {3, u"vera"_s, 1}});
+    ASSERT_TRUE(form.NewMessage);
+    List().SetRecNo(2);
+    Db.Admin().Exec(u"RENAME TABLE zeltaro_users TO zeltaro_users_away"_s);
+    const qsizetype logged = LogLines().size();
+
+    EXPECT_THROW(form.UserRefresh(), EDatabaseError);
+
+    const QStringList lines = LogLines().mid(logged);
+    ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
+    const qsizetype at = lines[0].indexOf(u"FDQueryUserListError: "_s);
+    ASSERT_GE(at, 0) << lines[0].toStdString();
+    const QString message = lines[0].mid(at + 22);
+    EXPECT_TRUE(message.contains(u"zeltaro_users"_s)) << message.toStdString();
+    EXPECT_TRUE(lines[1].endsWith(u"FDConnectionError: "_s + message)) << lines[1].toStdString();
+    // The grid is given back its list, which is closed: no rows. The alert's flag stays.
+    EXPECT_FALSE(List().Active());
+    EXPECT_FALSE(List().ControlsDisabled());
+    EXPECT_EQ(form.DBGrid1->model()->rowCount(), 0);
+    EXPECT_TRUE(form.NewMessage);
+
+    Db.Admin().Exec(u"RENAME TABLE zeltaro_users_away TO zeltaro_users"_s);
+    Db.Admin().Exec(u"UPDATE zeltaro_users SET admin01_read = 1"_s);
+    form.UserRefresh();
+    // Nothing was remembered: every row is looked at and the last becomes the selected user.
+    EXPECT_EQ(form.SelectedAccount(), 3);
+    EXPECT_EQ(form.DBGrid1->currentIndex().row(), 2);
+    EXPECT_FALSE(form.NewMessage);
+}
+
+TEST_F(UserListTest, FirstTickShowsTheConversationAndSwitchesToTenSeconds)
+{
+    SeedMessages(Db.Admin(), {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"первое"_s}});
+    TFormMain &form = StartWith({{1, u"anna"_s, 1}, {2, u"boris"_s, 1}});
+
+    // Start-up ran the first tick: nobody unread, yet the selected user's conversation is on
+    // view and the ticks come every ten seconds.
+    EXPECT_FALSE(form.NewMessage);
+    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"первое"_s));
+    EXPECT_TRUE(form.TimerUserList->isActive());
+    EXPECT_EQ(form.TimerUserList->interval(), 10000);
+    EXPECT_TRUE(form.TimerNotify->isActive());
+}
+
+TEST_F(UserListTest, FirstTickThatFailsKeepsTheOneSecondMarkerUntilATickGetsThrough)
+{
+    SeedMessages(Db.Admin(), {{2, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от бориса"_s}});
+    TFormMain &form = StartWith({{1, u"anna"_s, 1}, {2, u"boris"_s, 1}});
+    form.TimerUserList->setInterval(1000);
+    form.MemoMessage->clear();
+    Db.Admin().Exec(u"RENAME TABLE zeltaro_users TO zeltaro_users_away"_s);
+
+    EXPECT_THROW(form.TimerUserListTimer(), EDatabaseError);
+    EXPECT_EQ(form.TimerUserList->interval(), 1000);
+    EXPECT_TRUE(form.MemoMessage->toPlainText().isEmpty());
+
+    Db.Admin().Exec(u"RENAME TABLE zeltaro_users_away TO zeltaro_users"_s);
+    form.TimerUserListTimer();
+    EXPECT_EQ(form.TimerUserList->interval(), 10000);
+    // The failed refresh forgot the selection; the walk ended on the last user, whose
+    // conversation comes with the switch.
+    EXPECT_EQ(form.SelectedAccount(), 2);
+    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от бориса"_s));
+}
+
+TEST_F(UserListTest, UserWhoWritesIsAtTheTopInFuchsiaAfterTheNextTick)
+{
+    SeedMessages(Db.Admin(), {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"вопрос Анны"_s}});
+    TFormMain &form = StartWith({{1, u"anna"_s, 1}, {2, u"boris"_s, 1}, {3, u"vera"_s, 1}});
+    ASSERT_FALSE(form.NewMessage);
+    ASSERT_EQ(form.SelectedAccount(), 1);
+    form.MemoMessage->clear();
+
+    // What a user's application does when she writes, over a connection of its own.
+    TAdminConnection client(Db.Address(), Db.Name());
+    client.Exec(u"INSERT INTO zeltaro_message (account_id, `date`, direction, service_text, `text`)"
+                " VALUES (3, NOW(), 0, 'Android', 'помогите');"
+                "UPDATE zeltaro_users SET admin01_read = 0, admin02_read = 0, admin03_read = 0,"
+                " date_last_write = NOW() WHERE account_id = 3"_s);
+
+    form.TimerUserListTimer();
+
+    EXPECT_TRUE(form.NewMessage);
+    EXPECT_EQ(form.DBGrid1->model()->index(0, 1).data().toString(), u"vera"_s);
+    // The selection stays with the user it was on, now the second row, and her conversation
+    // was rebuilt because unread messages exist.
+    EXPECT_EQ(form.SelectedAccount(), 1);
+    EXPECT_EQ(form.DBGrid1->currentIndex().row(), 1);
+    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"вопрос Анны"_s));
+    const QImage picture = GridPicture(form);
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(picture.pixelColor(CellBackground(form, 0, column)), Fuchsia) << column;
+        EXPECT_NE(picture.pixelColor(CellBackground(form, 1, column)), Fuchsia) << column;
+    }
+}
+
+TEST_F(UserListTest, UnreadRowsAreFuchsiaForTheNumberInTheBoxAtEachRepaint)
+{
+    // account, login, admin01_read, admin02_read
+    SeedUsers(Db.Admin(), {{1, u"anna"_s, 0}, {2, u"boris"_s, 1}, {3, u"vera"_s, std::nullopt}, {4, u"gleb"_s, 1}});
+    Db.Admin().Exec(u"UPDATE zeltaro_users SET admin02_read = IF(account_id = 2, 0, 1)"_s);
+    ConnectTo(Db);
+    TFormMain &form = Start();
+    const QColor highlight = form.DBGrid1->palette().color(QPalette::Active, QPalette::Highlight);
+
+    struct TCase {
+        const char *Name;
+        QString Number;
+        int SelectedRow;
+        std::set<int> Fuchsia;
+    };
+    const TCase cases[] = {
+        {"01, unread row selected", u"01"_s, 1, {0, 2}},
+        {"01, read row selected", u"01"_s, 4, {0, 2}},
+        {"02 typed, not saved", u"02"_s, 1, {1}},
+        {"a number naming no column", u"07"_s, 1, {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        form.EditNumber->setText(c.Number);
+        List().SetRecNo(c.SelectedRow);
+        const QImage picture = GridPicture(form);
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column) {
+                const QColor colour = picture.pixelColor(CellBackground(form, row, column));
+                if (c.Fuchsia.count(row))
+                    EXPECT_EQ(colour, Fuchsia) << row << "," << column;
+                else if (row == c.SelectedRow - 1)
+                    EXPECT_EQ(colour, highlight) << row << "," << column;
+                else
+                    EXPECT_NE(colour, Fuchsia) << row << "," << column;
+            }
+    }
+}
+
+TEST_F(UserListTest, NumberNamingNoColumnFindsNobodyUnreadWithoutAnError)
+{
+    TFormMain &form = StartWith({{1, u"anna"_s, 0}, {2, u"boris"_s, 0}});
+    ASSERT_TRUE(form.NewMessage);
+    form.EditNumber->setText(u"04"_s);
+
+    form.TimerUserListTimer();
+
+    EXPECT_FALSE(form.NewMessage);
+    EXPECT_EQ(form.SelectedAccount(), 1);
+    EXPECT_TRUE(Boxes.empty());
+
+    // Back to a valid number: the next tick finds the unread users again.
+    form.EditNumber->setText(u"01"_s);
+    form.TimerUserListTimer();
+    EXPECT_TRUE(form.NewMessage);
+}
+
+TEST_F(UserListTest, SearchSelectsTheFirstLoginThatBeginsWithTheTextWhateverItsCase)
+{
+    SeedMessages(Db.Admin(), {{8, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"беседа b"_s},
+                              {3, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"беседа ABBA"_s}});
+    TFormMain &form = StartWith({{1, std::nullopt, 1},
+                                 {2, u"zoe"_s, 1},
+                                 {3, u"ABBA"_s, 1},
+                                 {4, u"abacus"_s, 1},
+                                 {5, u"Abel"_s, 1},
+                                 {6, u"Анна"_s, 1},
+                                 {7, u"ан"_s, 1},
+                                 {8, u"b"_s, 1}});
+    struct TCase {
+        const char *Name;
+        QString Text;
+        int StartRow;
+        int SelectedAfter;   // account
+    };
+    const TCase cases[] = {
+        {"lower case finds upper case", u"ab"_s, 8, 3},
+        {"mixed case", u"aB"_s, 8, 3},
+        {"first in list order, not the current row", u"ab"_s, 4, 3},
+        {"longer prefix", u"ABA"_s, 8, 4},
+        {"initial capital", u"abe"_s, 8, 5},
+        {"Cyrillic, lower against upper", u"ан"_s, 8, 6},
+        {"Cyrillic, upper against lower", u"АН"_s, 8, 6},
+        {"whole login", u"анна"_s, 8, 6},
+        {"no match leaves the selection", u"abc"_s, 4, 4},
+        {"longer than every login", u"abacus-abacus"_s, 5, 5},
+        {"empty text: first login that is not NULL", QString(), 8, 2},
+    };
+    const QString conversation = form.MemoMessage->toPlainText();
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        form.Edit1->setText(u"-"_s);
+        List().SetRecNo(c.StartRow);
+        form.Edit1->setText(c.Text);
+        EXPECT_EQ(form.SelectedAccount(), c.SelectedAfter);
+        EXPECT_EQ(form.DBGrid1->currentIndex().row(), List().RecNo() - 1);
+        // The conversation waits for a click or a key in the grid.
+        EXPECT_EQ(form.MemoMessage->toPlainText(), conversation);
+    }
+}
+
+TEST_F(UserListTest, SearchBringsTheFoundRowIntoView)
+{
+    std::vector<TUserRow> users;
+    for (int i = 1; i <= 300; ++i)
+        users.push_back({i, u"login%1"_s.arg(i, 3, 10, QLatin1Char('0')), 1});
+    TFormMain &form = StartWith(users);
+    form.PageControl->setCurrentWidget(form.TSMain);
+    const auto visible = [&form](int row) {
+        const QRect cell = form.DBGrid1->visualRect(form.DBGrid1->model()->index(row, 1));
+        return form.DBGrid1->viewport()->rect().contains(cell);
+    };
+    ASSERT_FALSE(visible(289));
+
+    QTest::keyClicks(form.Edit1, u"LOGIN290"_s);
+
+    EXPECT_EQ(form.SelectedAccount(), 290);
+    EXPECT_TRUE(visible(289));
+
+    // Typed back to nothing: the first row, in view again.
+    form.Edit1->clear();
+    EXPECT_EQ(form.SelectedAccount(), 1);
+    EXPECT_TRUE(visible(0));
+}
+
+TEST_F(UserListTest, CopyPutsTheSelectedLoginOnTheClipboard)
+{
+    TFormMain &form = StartWith({{1, u"anna"_s, 1}, {2, std::nullopt, 1}, {3, u"Смирнова"_s, 1}});
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    struct TCase {
+        const char *Name;
+        int SelectedRow;
+        bool EmptyList;
+        QString Expected;
+    };
+    const TCase cases[] = {
+        {"a login", 1, false, u"anna"_s},
+        {"a Cyrillic login", 3, false, u"Смирнова"_s},
+        {"a NULL login", 2, false, QString()},
+        {"an empty list", 0, true, QString()},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.EmptyList) {
+            Db.Admin().Exec(u"DELETE FROM zeltaro_users"_s);
+            form.UserRefresh();
+        }
+        List().SetRecNo(c.SelectedRow);
+        clipboard->setText(u"left from before"_s);
+        form.ButtonCopyLogin->click();
+        EXPECT_EQ(clipboard->text(), c.Expected);
+    }
+    EXPECT_TRUE(Boxes.empty());
+}
+
+// While an error box is open, the list's timer goes on ticking in the box's loop: those ticks
+// fail and are logged, but no box opens over the open one; the last of their errors follows
+// once it has closed.
+TEST_F(UserListTest, TickFailingWhileAnErrorBoxIsOpenIsLoggedAndOpensNoSecondBox)
+{
+    TFormMain &form = StartWith({{1, u"anna"_s, 1}});
+    Db.Admin().Exec(u"RENAME TABLE zeltaro_users TO zeltaro_users_away"_s);
+    const qsizetype logged = LogLines().size();
+
+    int ticks = 0;
+    QObject::connect(form.TimerUserList, &QTimer::timeout, &form, [&] { ++ticks; });
+    int open = 0;
+    int mostOpen = 0;
+    std::vector<int> ticksAtBox;
+    const TErrorPresenter recorder = SetErrorPresenter([&](const QString &, const QString &text) {
+        Boxes.push_back({QString(), text});
+        ticksAtBox.push_back(ticks);
+        mostOpen = std::max(mostOpen, ++open);
+        if (Boxes.size() == 1) {
+            // The box's own loop, as a modal box runs it, while three ticks come.
+            QEventLoop boxLoop;
+            QObject::connect(form.TimerUserList, &QTimer::timeout, &boxLoop, [&] {
+                if (ticks == 3)
+                    boxLoop.quit();
+            });
+            form.TimerUserList->start(1);
+            boxLoop.exec();
+            form.TimerUserList->stop();
+        }
+        --open;
+    });
+    // A handler's box: the copy button cannot fail, the search neither; a click in the grid
+    // refreshes the conversation, whose statement is refused while the table is gone.
+    Db.Admin().Exec(u"RENAME TABLE zeltaro_message TO zeltaro_message_away"_s);
+    const QRect cell = form.DBGrid1->visualRect(form.DBGrid1->model()->index(0, 1));
+    QTest::mouseClick(form.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+    SetErrorPresenter(recorder);
+
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(mostOpen, 1);
+    ASSERT_EQ(Boxes.size(), 2u);
+    EXPECT_EQ(ticksAtBox, (std::vector<int>{0, 3}));
+    EXPECT_TRUE(Boxes[0].Text.contains(u"zeltaro_message"_s)) << Boxes[0].Text.toStdString();
+    EXPECT_TRUE(Boxes[1].Text.contains(u"zeltaro_users"_s)) << Boxes[1].Text.toStdString();
+    const QStringList lines = LogLines().mid(logged);
+    EXPECT_EQ(lines.filter(u"FDQueryMessageListError: "_s).size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(u"FDQueryUserListError: "_s).size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(u"FDConnectionError: "_s).size(), 4) << lines.join(u'\n').toStdString();
+}
