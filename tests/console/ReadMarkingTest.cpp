@@ -348,8 +348,9 @@ TEST_F(ReadMarkingTest, FailedMarkingChangesNoFlagAndNoState)
     db.Admin().Exec(u"UPDATE zeltaro_users SET admin01_read = 0"_s);
     ConnectTo(db);
     TFormMain &form = StartQuiet();
-    form.NewMessage = true;
-    form.TimerNotifyTimer();
+    // Start-up's first ticks found the first user unread and brought the alert at once.
+    ASSERT_TRUE(form.NewMessage);
+    ASSERT_EQ(form.TrayIcon->LastBalloonHint(), AlertText);
     const auto before = Flags(db.Admin());
     // The test's own connection goes down with the server: a fresh one for each look.
     const auto admin = [&] { return std::make_unique<TAdminConnection>(server.Address(), db.Name()); };
