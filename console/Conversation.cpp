@@ -17,12 +17,25 @@ namespace {
 const QString LineBreak = QStringLiteral("\r\n");
 constexpr int SupportToUser = 1;
 
-// The breaks a message text may carry: CR LF as the console stores them, LF or CR from other
-// writers, and the paragraph separator, which the view would take as one too.
-const QRegularExpression &TextLineBreaks()
+// Appends the message text to the view's text, each of its own lines ended by a break ("\n").
+// The breaks a text may carry are CR LF as the console stores them, LF or CR from other writers,
+// and the paragraph separator, which the view would take as one too; each becomes one break.
+void AppendTextLines(QString &view, const QString &text)
 {
-    static const QRegularExpression breaks(QStringLiteral("\r\n|[\r\n\u2029]"));
-    return breaks;
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QChar c = all.at(i);
+        if (c != u'\r' && c != u'\n' && c != QChar::ParagraphSeparator)
+            continue;
+        view += all.mid(start, i - start);
+        view += u'\n';
+        if (c == u'\r' && i + 1 < all.size() && all.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    view += all.mid(start);
+    view += u'\n';
 }
 
 // The breaks in the reply box's own text: between paragraphs, and the line separator that
@@ -33,16 +46,38 @@ const QRegularExpression &ReplyLineBreaks()
     return breaks;
 }
 
-QString MessageLine(TSqlQuery &messages)
+// The columns of the conversation, found once per refresh.
+struct TMessageFields {
+    explicit TMessageFields(TSqlQuery &messages)
+        : Date(messages.FieldByName(QStringLiteral("date")))
+        , Direction(messages.FieldByName(QStringLiteral("direction")))
+        , Author(messages.FieldByName(QStringLiteral("author")))
+        , Text(messages.FieldByName(QStringLiteral("text")))
+        , ServiceText(messages.FieldByName(QStringLiteral("service_text")))
+    {
+    }
+    const TField &Date;
+    const TField &Direction;
+    const TField &Author;
+    const TField &Text;
+    const TField &ServiceText;
+};
+
+// One message as the view shows it: the support's replies with their author, the user's
+// messages with the service text; a NULL column is empty.
+void AppendMessage(QString &view, const TMessageFields &fields)
 {
-    const TWallClock date = messages.FieldByName(QStringLiteral("date")).AsDateTime();
-    const QString when = FormatDateTime(date.Date, date.Time);
-    const QString text = messages.FieldByName(QStringLiteral("text")).AsString();
-    if (messages.FieldByName(QStringLiteral("direction")).AsInteger() == SupportToUser)
-        return when + QLatin1Char(' ') + messages.FieldByName(QStringLiteral("author")).AsString()
-            + QStringLiteral(": ") + text;
-    return when + QLatin1Char(' ') + messages.FieldByName(QStringLiteral("service_text")).AsString()
-        + QLatin1Char(' ') + text;
+    const TWallClock date = fields.Date.AsDateTime();
+    view += FormatDateTime(date.Date, date.Time);
+    view += u' ';
+    if (fields.Direction.AsInteger() == SupportToUser) {
+        view += fields.Author.AsString();
+        view += QStringLiteral(": ");
+    } else {
+        view += fields.ServiceText.AsString();
+        view += u' ';
+    }
+    AppendTextLines(view, fields.Text.AsString());
 }
 
 // The length of the view's text as lines each ended by CR LF, the form it was set from: every
@@ -81,20 +116,18 @@ void TFormMain::MessageRefresh()
     messages.Open();
     const auto close = qScopeGuard([&messages] { messages.Close(); });
 
-    QStringList lines;
-    qsizetype newLength = 0;
+    // The view's new text: its lines, each ended by a break.
+    QString text;
+    const TMessageFields fields(messages);
     for (; !messages.Eof(); messages.Next())
-        for (const QString &line : MessageLine(messages).split(TextLineBreaks())) {
-            lines.append(line);
-            newLength += line.size() + LineBreak.size();
-        }
+        AppendMessage(text, fields);
+    // Every break of the new text counts as CR LF, as it does in the view's.
+    const qsizetype newLength = text.size() + text.count(u'\n');
 
     // Only a change of length rewrites the view: an equal one keeps the text, the caret and
     // any selection the administrator made in it.
-    if (CrLfLength(*MemoMessage->document()) != newLength) {
-        lines.append(QString());
-        MemoMessage->setPlainText(lines.join(QLatin1Char('\n')));
-    }
+    if (CrLfLength(*MemoMessage->document()) != newLength)
+        MemoMessage->setPlainText(text);
 
     // Once the handler has returned and the view has laid its text out, its last line is
     // brought into sight by the scroll bar; the caret stays where it is.

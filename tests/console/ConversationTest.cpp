@@ -79,7 +79,7 @@ TEST_F(ConversationTest, OneLinePerMessageByDirectionWithRegionalDatesAndEmptyNu
             {1, u"2024-03-02 00:00:00"_s, 0, {}, {}, u"Спасибо"_s},
             // any direction but 1 is the user's; NULL text and author are empty
             {1, u"2024-03-02 08:30:00"_s, 2, u"не показан"_s, u"Android"_s, {}},
-            {1, u"2024-03-02 08:31:00"_s, std::nullopt, {}, u"Web"_s, u"строка\nи ещё"_s},
+            {1, u"2024-03-02 08:31:00"_s, std::nullopt, {}, u"Web"_s, u"строка\nи ещё\rи ещё раз\u2029конец"_s},
             {1, u"2024-03-02 09:00:00"_s, 1, {}, {}, u"без автора"_s},
             // no date: NULL sorts first
             {1, {}, 1, u"Петрова"_s, {}, u"без даты"_s},
@@ -98,12 +98,24 @@ TEST_F(ConversationTest, OneLinePerMessageByDirectionWithRegionalDatesAndEmptyNu
         When(QDate(2024, 3, 2), QTime(8, 30)) + u" Android "_s,
         When(QDate(2024, 3, 2), QTime(8, 31)) + u" Web строка"_s,
         u"и ещё"_s,
+        u"и ещё раз"_s,
+        u"конец"_s,
         When(QDate(2024, 3, 2), QTime(9, 0)) + u" : без автора"_s,
     };
     EXPECT_EQ(Lines(form), expected);
     // Every line ends with a break, the last one too.
     EXPECT_TRUE(form.MemoMessage->toPlainText().endsWith(u'\n'));
     EXPECT_FALSE(DM->FDQueryMessageList.Active());
+
+    // Whatever breaks the texts carried, the unchanged conversation compares equal: the view
+    // is not rewritten and keeps the selection.
+    QTextCursor selection = form.MemoMessage->textCursor();
+    selection.setPosition(2);
+    selection.setPosition(12, QTextCursor::KeepAnchor);
+    form.MemoMessage->setTextCursor(selection);
+    form.MessageRefresh();
+    EXPECT_EQ(form.MemoMessage->textCursor().anchor(), 2);
+    EXPECT_EQ(form.MemoMessage->textCursor().position(), 12);
 }
 
 TEST_F(ConversationTest, EqualLengthLeavesTheViewWithItsSelectionAndOtherLengthsReplaceIt)
