@@ -34,16 +34,24 @@ void TFormMain::MarkReadMessage(bool All)
         throw Exception(ConsoleTexts::NoDataModule);
 
     // No list, or an empty one, selects nobody: account 0.
-    TSqlQuery &users = DM->FDQueryUserList;
-    const qint64 account =
-        users.Active() && !users.IsEmpty() ? users.FieldByName(QStringLiteral("account_id")).AsLargeInt() : 0;
-
-    DM->FDQueryMarkAsRead.SetSQL({MarkAsReadStatement(*column, All, account)});
+    DM->FDQueryMarkAsRead.SetSQL({MarkAsReadStatement(*column, All, SelectedAccount())});
     DM->FDQueryMarkAsRead.ExecSQL();
 
     NewMessage = false;
     ShowNotify(true);
     BShowNotify = true;
+}
+
+void TFormMain::ButtonMarkAsReadClick()
+{
+    MarkReadMessage(false);
+    UserRefresh();
+}
+
+void TFormMain::ButtonMarkAllAsReadClick()
+{
+    MarkReadMessage(true);
+    UserRefresh();
 }
 
 void TFormMain::ShowNotify(bool AClear)

@@ -85,6 +85,9 @@ public:
     // the alert and re-arms the balloon. Raises, and then changes nothing, when the number names
     // no read-flag column or the statement fails.
     void MarkReadMessage(bool All);
+    // Each marks, then refreshes the list; a failed marking skips the refresh.
+    void ButtonMarkAsReadClick();
+    void ButtonMarkAllAsReadClick();
     // Drives the balloon and the tray animation; AClear true dismisses the alert.
     void ShowNotify(bool AClear);
     void TimerNotifyTimer();

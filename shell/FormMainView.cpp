@@ -152,6 +152,8 @@ void TFormMain::WireEvents()
     connect(BitBtnSend, &QAbstractButton::clicked, this, Guarded([this] { BitBtnSendClick(); }));
 
     // ---- read marking and alerts ----
+    connect(ButtonMarkAsRead, &QAbstractButton::clicked, this, Guarded([this] { ButtonMarkAsReadClick(); }));
+    connect(ButtonMarkAllAsRead, &QAbstractButton::clicked, this, Guarded([this] { ButtonMarkAllAsReadClick(); }));
     connect(ButtonPlay, &QAbstractButton::clicked, this, Guarded([this] { ButtonPlayClick(); }));
     ConnectTick(TimerNotify, this, [this] { TimerNotifyTimer(); });
 

@@ -6,6 +6,9 @@
 #include "platform/SoundPlayer.h"
 #include "shell/TrayIcon.h"
 
+#include <QDir>
+#include <QPushButton>
+
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -322,8 +325,7 @@ TEST_F(ReadMarkingTest, NumberThatNamesNoColumnChangesNothing)
             const qsizetype logBefore = LogLines().size();
             Boxes.clear();
 
-            EXPECT_THROW(form.MarkReadMessage(all), Exception);
-            Guarded([&] { form.MarkReadMessage(all); })();
+            (all ? form.ButtonMarkAllAsRead : form.ButtonMarkAsRead)->click();
 
             ASSERT_EQ(Boxes.size(), 1u);
             EXPECT_EQ(Boxes.front().Text, ErrorBoxText(u"Номер администратора должен быть 01, 02 или 03"_s));
@@ -351,7 +353,7 @@ TEST_F(ReadMarkingTest, FailedMarkingChangesNoFlagAndNoState)
     // Start-up's first ticks found the first user unread and brought the alert at once.
     ASSERT_TRUE(form.NewMessage);
     ASSERT_EQ(form.TrayIcon->LastBalloonHint(), AlertText);
-    const auto before = Flags(db.Admin());
+    int unseen = 900;
     // The test's own connection goes down with the server: a fresh one for each look.
     const auto admin = [&] { return std::make_unique<TAdminConnection>(server.Address(), db.Name()); };
 
@@ -359,6 +361,7 @@ TEST_F(ReadMarkingTest, FailedMarkingChangesNoFlagAndNoState)
         const char *Name;
         std::function<void()> Break;
         std::function<void()> Mend;
+        bool LinkKept;      // the list stays open, so a refresh would have shown the new row
     } faults[] = {
         // The failed repair leaves the link and the list closed; the next run starts as the
         // next refresh would, connected and with the first user selected.
@@ -366,24 +369,36 @@ TEST_F(ReadMarkingTest, FailedMarkingChangesNoFlagAndNoState)
          [&] {
              server.Start();
              DM->FDQueryUserList.Open();
-         }},
+         },
+         false},
         {"statement refused",
          [&] {
              admin()->Exec(u"CREATE TRIGGER refuse_marks BEFORE UPDATE ON zeltaro_users FOR EACH ROW"
                            " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'marks refused'"_s);
          },
-         [&] { admin()->Exec(u"DROP TRIGGER refuse_marks"_s); }},
+         [&] { admin()->Exec(u"DROP TRIGGER refuse_marks"_s); },
+         true},
     };
     for (const auto &fault : faults) {
         for (bool all : {false, true}) {
             SCOPED_TRACE(testing::Message() << fault.Name << (all ? " (all)" : " (one)"));
+            // An unread user the list has not seen yet.
+            admin()->Exec(u"INSERT INTO zeltaro_users (account_id, login, admin01_read) VALUES (%1, 'unseen', 0)"_s
+                              .arg(++unseen));
+            const auto before = Flags(*admin());
+            const int rowsBefore = DM->FDQueryUserList.RecordCount();
             fault.Break();
             const qsizetype logBefore = LogLines().size();
             Boxes.clear();
 
-            Guarded([&] { form.MarkReadMessage(all); })();
+            (all ? form.ButtonMarkAllAsRead : form.ButtonMarkAsRead)->click();
 
+            // One box: the refresh after the marking did not run (with the server down it would
+            // have failed a second time), and the list has not seen the new row.
             EXPECT_EQ(Boxes.size(), 1u);
+            if (fault.LinkKept) {
+                EXPECT_EQ(DM->FDQueryUserList.RecordCount(), rowsBefore);
+            }
             const QStringList lines = Unstamped(LogLines(), logBefore);
             ASSERT_GE(lines.size(), 2) << lines.join(u"\n"_s).toStdString();
             EXPECT_TRUE(lines[0].startsWith(u"FDQueryMarkAsReadError: "_s)) << lines[0].toStdString();
@@ -436,4 +451,95 @@ TEST_F(ReadMarkingTest, PlayButtonPlaysTheChosenSoundAndFailsSilently)
             EXPECT_FALSE(form.SoundPlayer().IsPlaying());
     }
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+}
+
+// The first user of the list unread when the console starts: the balloon, the animation and the
+// sound come at once; the next minute takes the balloon away and plays the sound again.
+TEST_F(ReadMarkingTest, FirstUserUnreadAtStartAlertsAtOnce)
+{
+    TScratchDatabase db;
+    InsertSmallFixture(db.Admin());
+    db.Admin().Exec(u"UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id = 102"_s);
+    ConnectTo(db);
+    const QString sound = Home.Path() + u"/alert.wav"_s;
+    PlantFile(sound, QuietWav());
+    QDir().mkpath(HomeFolder());
+    WriteLinesFile(SettingsFile(), {u"Администратор"_s, u"01"_s, sound});
+
+    TFormMain &form = Start();
+    form.TimerUserList->stop();
+    form.TimerNotify->stop();
+
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    EXPECT_TRUE(form.NewMessage);
+    EXPECT_FALSE(form.BShowNotify);
+    EXPECT_TRUE(form.TrayIcon->Animate());
+    EXPECT_EQ(form.TrayIcon->LastBalloonTitle(), AlertTitle);
+    EXPECT_EQ(form.TrayIcon->LastBalloonHint(), AlertText);
+    EXPECT_EQ(form.SoundPlayer().PlayingFile(), sound);
+    const QStringList lines = Unstamped(LogLines(), 0);
+    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{LineShown, LineTick}));
+
+    const QString next = Home.Path() + u"/next.wav"_s;
+    PlantFile(next, QuietWav());
+    form.PathSound = next;
+    const qsizetype before = LogLines().size();
+    form.TimerNotifyTimer();
+    EXPECT_EQ(form.TrayIcon->LastBalloonHint(), QString());
+    EXPECT_TRUE(form.TrayIcon->Animate());
+    EXPECT_EQ(form.SoundPlayer().PlayingFile(), next);
+    EXPECT_EQ(Unstamped(LogLines(), before), (QStringList{LineClearedDisarmed, LineTick}));
+}
+
+// The buttons mark, then refresh the list: marking a user while one above is still unread
+// re-arms the balloon, the refresh finds the other user at once, and the next minute shows the
+// balloon again; marking everybody leaves nothing for the next minute to do.
+TEST_F(ReadMarkingTest, ButtonsMarkThenRefreshTheList)
+{
+    TScratchDatabase db;
+    InsertSmallFixture(db.Admin());
+    ConnectTo(db);
+    TFormMain &form = StartQuiet();
+
+    const struct {
+        const char *Name;
+        QPushButton *Button;
+        bool UnreadAfter;       // what the refresh after the marking finds
+    } cases[] = {
+        {"one", form.ButtonMarkAsRead, true},
+        {"all", form.ButtonMarkAllAsRead, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // 102 on top and 101 below it both unread; 101 selected; the alert on display.
+        db.Admin().Exec(u"UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id IN (101, 102)"_s);
+        form.UserRefresh();
+        DM->FDQueryUserList.SetRecNo(2);
+        form.NewMessage = true;
+        form.BShowNotify = true;
+        form.TimerNotifyTimer();
+        ASSERT_TRUE(form.TrayIcon->Animate());
+        // A user the list has not shown yet: the refresh after the marking brings it.
+        db.Admin().Exec(u"INSERT INTO zeltaro_users (account_id, login, date_last_write, admin01_read)"
+                        " VALUES (300, 'newcomer', '2000-01-01 00:00:00', 1)"_s);
+        const int rowsBefore = DM->FDQueryUserList.RecordCount();
+
+        c.Button->click();
+
+        EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+        EXPECT_EQ(db.Admin().Scalar(u"SELECT admin01_read FROM zeltaro_users WHERE account_id = 101"_s), "1");
+        EXPECT_EQ(DM->FDQueryUserList.RecordCount(), rowsBefore + 1);
+        EXPECT_EQ(DM->FDQueryUserList.FieldByName(u"account_id"_s).AsInteger(), 101);
+        EXPECT_EQ(form.NewMessage, c.UnreadAfter);
+        EXPECT_TRUE(form.BShowNotify);
+        EXPECT_FALSE(form.TrayIcon->Animate());
+
+        const qsizetype before = LogLines().size();
+        form.TimerNotifyTimer();
+        EXPECT_EQ(form.TrayIcon->Animate(), c.UnreadAfter);
+        EXPECT_EQ(form.TrayIcon->LastBalloonHint(), c.UnreadAfter ? AlertText : QString());
+        EXPECT_EQ(Unstamped(LogLines(), before), (c.UnreadAfter ? QStringList{LineShown, LineTick} : QStringList{}));
+
+        db.Admin().Exec(u"DELETE FROM zeltaro_users WHERE account_id = 300"_s);
+    }
 }
