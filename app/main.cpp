@@ -29,7 +29,9 @@ int main(int argc, char **argv)
         SetErrorPresenter(nullptr);
         if (QWidget *box = QApplication::activeModalWidget())
             box->close();
-        QCoreApplication::quit();
+        // exit, not quit: Qt's quit first asks every window on view to close, and the
+        // window refuses until "Выход"; the session's end does not ask.
+        QCoreApplication::exit(0);
     });
 
     TProgramLife life;

@@ -104,6 +104,20 @@ public:
     // ---- window visibility (shell/WindowVisibility.cpp) ------------------------------------
     // Whether start-up got as far as routing the minimise event to the window's handler.
     bool MinimizeHandlerInstalled() const { return FMinimizeHandlerInstalled; }
+    // Shows the window if hidden, hides it if shown; shown, it is restored as the system's
+    // restore command does, brought to the front and made the active window.
+    void TrayIconClick();
+    // Minimised: to the tray.
+    void OnMinimizeProc();
+    // The close question (close button, Alt+F4, the session's log-off query): yes only after
+    // "Выход"; otherwise the window hides.
+    void FormCloseQuery(bool &CanClose);
+    // The close goes ahead: hidden, and the message loop ends.
+    void FormClose();
+    // "Выход".
+    void D1Click();
+    // The session manager's question before a log-off or shut-down; true lets the session end.
+    bool SessionEndQuery();
 
     // ---- data binding (shell/FormMainView.cpp) ---------------------------------------------
     void BindDataSources(TDM &dm);
@@ -129,6 +143,10 @@ private:
     void ShowAppVersion(const QString &version);
     // window visibility (shell/WindowVisibility.cpp)
     void InstallMinimizeHandler();
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    // Hiding needs a tray to come back from.
+    bool CanHideToTray() const;
     // logic (console/)
     void ReadSettings();
     void CreateDataModule();

@@ -14,8 +14,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QSessionManager>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
@@ -161,6 +163,14 @@ void TFormMain::WireEvents()
     connect(ButtonNotify, &QAbstractButton::clicked, this, Guarded([this] { ButtonNotifyClick(); }));
 
     // ---- window visibility ----
+    connect(TrayIcon, &TTrayIcon::Click, this, Guarded([this] { TrayIconClick(); }));
+    connect(D1, &QAction::triggered, this, Guarded([this] { D1Click(); }));
+    // Effective only under an X11 session manager; elsewhere the session ends the program
+    // with SIGTERM, which takes the normal end (see the program entry).
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!SessionEndQuery() && manager.allowsInteraction())
+            manager.cancel();
+    });
 }
 
 void TFormMain::PressSendWhenConversationShown()

@@ -1,5 +1,6 @@
 #include "shell/TrayIcon.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -108,6 +109,11 @@ bool TTrayIcon::Visible() const
     return FTray->isVisible();
 }
 
+bool TTrayIcon::HostAvailable() const
+{
+    return HostProbe ? HostProbe() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void TTrayIcon::SetAnimate(bool animate)
 {
     FAnimate = animate;
@@ -155,6 +161,12 @@ void TTrayIcon::ReportBalloonClick()
 {
     FBalloonOnDisplay = false;
     FBalloonTimer->stop();
+    // Qt's XEmbed icon reports any press on the icon while its balloon shows as a click on the
+    // balloon, and takes the balloon away. A right or middle press there is the menu or
+    // nothing, never a click on the balloon: the alert stays as it was.
+    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
+    if (buttons != Qt::NoButton && !(buttons & Qt::LeftButton))
+        return;
     // On an XEmbed tray a press on the icon while a balloon is shown reports the balloon click
     // and then the press itself, both from the same mouse event. The press must not toggle the
     // window a second time; any later press is an ordinary click again.

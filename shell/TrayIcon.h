@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QMenu;
 class QSystemTrayIcon;
@@ -23,6 +24,10 @@ public:
     void SetPopupMenu(QMenu *menu);
     void SetVisible(bool visible);
     bool Visible() const;
+    // Whether a tray host is there to show the icon. Asks the system unless HostProbe says
+    // otherwise (tests stand in for a tray host with it; the offscreen platform has none).
+    bool HostAvailable() const;
+    std::function<bool()> HostProbe;
 
     void SetAnimate(bool animate);              // off keeps the frame on display
     bool Animate() const { return FAnimate; }

@@ -1,11 +1,108 @@
 // The rules for showing, hiding and ending the window: close, minimise, the tray's clicks, the
 // session's log-off query and "Выход". The window hides rather than closes; the program entry
-// keeps the application from quitting when it does (setQuitOnLastWindowClosed(false)).
+// keeps the application from quitting when it does (setQuitOnLastWindowClosed(false)), so the
+// one way out of the message loop is a close that "Выход" has allowed.
 #include "console/UnitFormMain.h"
+#include "platform/Guard.h"
+#include "shell/TrayIcon.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
 
 void TFormMain::InstallMinimizeHandler()
 {
     // From here on a minimise of the window goes to its minimise handler; a start-up that
     // failed earlier leaves minimising as the window system does it.
     FMinimizeHandlerInstalled = true;
+}
+
+bool TFormMain::CanHideToTray() const
+{
+    // Without a tray host (a plain GNOME, say) nothing could bring a hidden window back: then
+    // close and minimise leave it on view.
+    return TrayIcon->HostAvailable();
+}
+
+void TFormMain::TrayIconClick()
+{
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    // As the system's restore command: a minimised window returns to the state it had before
+    // it was minimised (Qt keeps that state beside the minimised flag), any other window to its
+    // normal size and place. Set before showing, so the window maps in that state at once.
+    Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMinimized)
+        state &= ~Qt::WindowMinimized;
+    else
+        state &= ~(Qt::WindowMaximized | Qt::WindowFullScreen);
+    setWindowState(state);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TFormMain::OnMinimizeProc()
+{
+    // The window stays minimised while hidden; the tray click restores it.
+    hide();
+}
+
+void TFormMain::FormCloseQuery(bool &CanClose)
+{
+    CanClose = FCanClose;
+    if (!CanClose && CanHideToTray())
+        hide();
+}
+
+void TFormMain::FormClose()
+{
+    hide();
+    // Straight out of the loop: Qt's quit would first put the close question to every window
+    // on view again.
+    QCoreApplication::exit(0);
+}
+
+void TFormMain::D1Click()
+{
+    FCanClose = true;
+    close();
+}
+
+bool TFormMain::SessionEndQuery()
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    return canClose;
+}
+
+void TFormMain::closeEvent(QCloseEvent *event)
+{
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+void TFormMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !FMinimizeHandlerInstalled)
+        return;
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    const bool minimised = windowState() & Qt::WindowMinimized;
+    if (!minimised || (change->oldState() & Qt::WindowMinimized) || !CanHideToTray())
+        return;
+    // After the window system has finished minimising, as the minimise handler expects; a
+    // window restored again in the meantime stays where it is.
+    QTimer::singleShot(0, this, Guarded([this] {
+        if (windowState() & Qt::WindowMinimized)
+            OnMinimizeProc();
+    }));
 }

@@ -1,0 +1,446 @@
+// The program on a real X display: the virtual server Xvfb, the window manager openbox and the
+// XEmbed tray host trayer, all started here and stopped by their pids. xdotool clicks as the
+// administrator would, xwininfo and xprop read what the window system holds, and imagemagick's
+// import takes pictures of the tray icon, its balloon and its menu (written to build/pictures,
+// or to the folder ZELTARO_PICTURES_DIR names).
+#include "tests/support/ExeFolder.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TestServer.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QSet>
+#include <QRegularExpression>
+#include <QThread>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int WaitMs = 30000;
+
+// The programs under test run in processes of their own, so their state can only be watched.
+bool WaitUntil(const std::function<bool()> &done, int ms = WaitMs)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+QString PicturesFolder()
+{
+    QString folder = qEnvironmentVariable("ZELTARO_PICTURES_DIR");
+    if (folder.isEmpty())
+        folder = BuildDir() + QStringLiteral("/pictures");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// A display of the test's own with a window manager and a tray host on it.
+class TXDisplay {
+public:
+    TXDisplay()
+    {
+        // Xvfb chooses a free display number and writes it to the descriptor it is given.
+        QProcess &xvfb = Start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                         QStringLiteral("-screen"), QStringLiteral("0"),
+                                                         QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                                                         QStringLiteral("tcp")});
+        QByteArray number;
+        WaitUntil([&] {
+            xvfb.waitForReadyRead(50);
+            number += xvfb.readAllStandardOutput();
+            return number.contains('\n') || xvfb.state() != QProcess::Running;
+        });
+        FDisplay = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        if (number.trimmed().isEmpty())
+            throw std::runtime_error("Xvfb did not start");
+
+        Start(QStringLiteral("openbox"), {});
+        if (!WaitUntil([this] { return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                                           .contains(QStringLiteral("window id")); }))
+            throw std::runtime_error("openbox did not start");
+        Start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+                                         QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
+                                         QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--transparent"),
+                                         QStringLiteral("false")});
+        if (!WaitUntil([this] { return !Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--classname"),
+                                                                        QStringLiteral("^panel$")}).isEmpty(); }))
+            throw std::runtime_error("trayer did not start");
+    }
+
+    ~TXDisplay()
+    {
+        // Newest first, each by its own pid.
+        for (auto it = FProcesses.rbegin(); it != FProcesses.rend(); ++it) {
+            QProcess &process = **it;
+            if (process.state() == QProcess::NotRunning)
+                continue;
+            process.terminate();
+            if (!process.waitForFinished(5000)) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        }
+    }
+
+    // What a program started on this display sees: the display, Qt's X11 platform, and no
+    // session bus, so the icon goes to the XEmbed tray that trayer hosts.
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), FDisplay);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        return env;
+    }
+
+    // Runs an X tool on this display to its end; its standard output, trimmed.
+    QString Run(const QString &program, const QStringList &args) const
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(Environment());
+        tool.start(program, args);
+        if (!tool.waitForFinished(WaitMs)) {
+            tool.kill();
+            tool.waitForFinished();
+        }
+        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+    }
+
+private:
+    QProcess &Start(const QString &program, const QStringList &args)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(Environment());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->start(program, args);
+        if (!process->waitForStarted())
+            throw std::runtime_error(program.toStdString() + " could not be started");
+        FProcesses.push_back(std::move(process));
+        return *FProcesses.back();
+    }
+
+    QString FDisplay = QStringLiteral(":0");
+    std::vector<std::unique_ptr<QProcess>> FProcesses;
+};
+
+class RealTrayTest : public ::testing::Test {
+protected:
+    RealTrayTest()
+    {
+        // The first user of the list wrote last and is unread for administrator 01: start-up's
+        // first alert tick shows the balloon at once.
+        Db.Admin().Exec(QStringLiteral(
+            "INSERT INTO zeltaro_users (account_id, login, date_last_write, date_last_read, admin01_read, admin02_read, admin03_read) VALUES "
+            "(501, 'tray_first', NOW(), NOW() - INTERVAL 1 DAY, 0, 0, 0), "
+            "(502, 'tray_second', NOW() - INTERVAL 1 HOUR, NOW(), 1, 1, 1)"));
+        Exe.WriteConnectionFile(Db.ConnectionParams());
+        Exe.LinkClientLibrary();
+        ExeFile = Exe.Path() + QStringLiteral("Zeltaro");
+        if (!QFile::copy(QStringLiteral(ZELTARO_EXECUTABLE), ExeFile))
+            throw std::runtime_error("cannot copy the program");
+        LogFile = Home.DataHome() + QStringLiteral("/Zeltaro/Zeltaro.log");
+    }
+
+    ~RealTrayTest() override
+    {
+        if (Program.state() != QProcess::NotRunning) {
+            Program.kill();
+            Program.waitForFinished();
+        }
+    }
+
+    // Starts the program and waits for its window and its icon in the tray.
+    void StartProgram()
+    {
+        Program.setProcessEnvironment(Display.Environment());
+        Program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        Program.start(ExeFile, {});
+        ASSERT_TRUE(Program.waitForStarted());
+        ASSERT_TRUE(WaitUntil([this] { return !(MainWindow = FindMainWindow()).isEmpty(); }))
+            << "no window on view; log:\n" << LogLinesOf(LogFile).join(u'\n').toStdString();
+        ASSERT_TRUE(WaitUntil([this] { return !(Icon = FindTrayIcon()).isEmpty(); })) << "the icon is not in the tray";
+    }
+
+    QStringList ProgramWindows(bool visibleOnly) const
+    {
+        QStringList args{QStringLiteral("search")};
+        if (visibleOnly)
+            args << QStringLiteral("--onlyvisible");
+        args << QStringLiteral("--pid") << QString::number(Program.processId());
+        return Display.Run(QStringLiteral("xdotool"), args).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    QString WindowType(const QString &window) const
+    {
+        return Display.Run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+    }
+
+    bool OverrideRedirect(const QString &window) const
+    {
+        return Display.Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window})
+            .contains(QStringLiteral("Override Redirect State: yes"));
+    }
+
+    // The program's main window: the one on view that the window manager frames (popups,
+    // balloons and the icon in the tray are not framed) and that is no dialog.
+    QString FindMainWindow() const
+    {
+        for (const QString &window : ProgramWindows(true))
+            if (WindowType(window).contains(QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL")) && !OverrideRedirect(window))
+                return window;
+        return QString();
+    }
+
+    // The balloon: Qt's own tip window beside the icon.
+    QString FindBalloon() const
+    {
+        for (const QString &window : ProgramWindows(true))
+            if (WindowType(window).contains(QStringLiteral("_NET_WM_WINDOW_TYPE_TOOLTIP")))
+                return window;
+        return QString();
+    }
+
+    // The open menu: an unframed window on view that is neither the icon nor the balloon.
+    QString FindMenu() const
+    {
+        for (const QString &window : ProgramWindows(true))
+            if (window != Icon && OverrideRedirect(window) && !WindowType(window).contains(QStringLiteral("TOOLTIP")))
+                return window;
+        return QString();
+    }
+
+    // The program's window that the tray host has taken in: one whose ancestors include a
+    // window of trayer's.
+    QString FindTrayIcon() const
+    {
+        for (const QString &window : ProgramWindows(false)) {
+            QString current = window;
+            for (int depth = 0; depth < 8; ++depth) {
+                const QString info = Display.Run(QStringLiteral("xwininfo"), {QStringLiteral("-children"), QStringLiteral("-id"), current});
+                const QRegularExpressionMatch parent =
+                    QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)")).match(info);
+                const QRegularExpressionMatch root =
+                    QRegularExpression(QStringLiteral("Root window id: (0x[0-9a-f]+)")).match(info);
+                if (!parent.hasMatch() || (root.hasMatch() && parent.captured(1) == root.captured(1)))
+                    break;
+                current = parent.captured(1);
+                if (Display.Run(QStringLiteral("xprop"), {QStringLiteral("-id"), current, QStringLiteral("WM_CLASS")})
+                        .contains(QStringLiteral("\"trayer\"")))
+                    return window;
+            }
+        }
+        return QString();
+    }
+
+    QRect Geometry(const QString &window) const
+    {
+        const QString info = Display.Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+        auto field = [&info](const QString &name) {
+            const QRegularExpressionMatch m = QRegularExpression(name + QStringLiteral(":\\s+(-?\\d+)")).match(info);
+            return m.hasMatch() ? m.captured(1).toInt() : -1;
+        };
+        return QRect(field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")),
+                     field(QStringLiteral("Width")), field(QStringLiteral("Height")));
+    }
+
+    // Mapped and viewable: on the screen.
+    bool Shown(const QString &window) const
+    {
+        return Display.Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}).contains(QStringLiteral("IsViewable"));
+    }
+
+    // The state the window manager keeps: Normal, Iconic (minimised, with a taskbar entry) or
+    // Withdrawn (hidden: no taskbar entry at all).
+    QString WmState(const QString &window) const
+    {
+        const QString state = Display.Run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")});
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("window state: (\\w+)")).match(state);
+        return m.hasMatch() ? m.captured(1) : QStringLiteral("Withdrawn");
+    }
+
+    void ClickAt(const QPoint &point, int button = 1, int repeat = 1)
+    {
+        // Two presses within the double-click time are a double click, which counts once: a
+        // separate click waits that time out first.
+        const int doubleClickMs = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 200;
+        if (FLastClick.isValid() && FLastClick.elapsed() < doubleClickMs)
+            QThread::msleep(doubleClickMs - FLastClick.elapsed());
+        Display.Run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                                                QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat),
+                                                QStringLiteral("--delay"), QStringLiteral("80"), QString::number(button)});
+        FLastClick.start();
+    }
+    void ClickIcon(int button = 1, int repeat = 1) { ClickAt(Geometry(Icon).center(), button, repeat); }
+
+    // A picture of part of the screen; a blank one (a single colour) is no picture of anything.
+    QImage Picture(const QString &name, const QRect &area) const
+    {
+        const QString file = PicturesFolder() + QLatin1Char('/') + name;
+        QFile::remove(file);
+        Display.Run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-crop"),
+                                               QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
+                                               QStringLiteral("+repage"), file});
+        return QImage(file);
+    }
+
+    static int Colours(const QImage &image)
+    {
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                colours.insert(image.pixel(x, y));
+        return int(colours.size());
+    }
+
+    bool Logged(const QString &line) const
+    {
+        for (const QString &logged : LogLinesOf(LogFile))
+            if (logged.endsWith(QLatin1Char(' ') + line))
+                return true;
+        return false;
+    }
+
+    // Waits for the program's end; its log must close with the end line.
+    void ExpectOrderlyEnd()
+    {
+        ASSERT_TRUE(Program.waitForFinished(WaitMs)) << "the program did not end";
+        EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(Program.exitCode(), 0);
+        const QStringList lines = LogLinesOf(LogFile);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.constLast().endsWith(QStringLiteral(" Завершение"))) << lines.join(u'\n').toStdString();
+    }
+
+    TTempHome Home;
+    TScratchDatabase Db;
+    TExeFolder Exe;
+    TXDisplay Display;
+    QString ExeFile;
+    QString LogFile;
+    QProcess Program;
+    QString MainWindow;
+    QString Icon;
+    QElapsedTimer FLastClick;
+};
+
+} // namespace
+
+TEST_F(RealTrayTest, IconIsEmbeddedAndItsClicksHideAndShowTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const QRect icon = Geometry(Icon);
+    ASSERT_GT(icon.width(), 0);
+    const QImage iconPicture = Picture(QStringLiteral("tray-icon.png"), icon);
+    ASSERT_FALSE(iconPicture.isNull());
+    EXPECT_GT(Colours(iconPicture), 8) << "the tray shows no picture";
+
+    // The unread first user brings the balloon at start-up.
+    QString balloon;
+    ASSERT_TRUE(WaitUntil([&] { return !(balloon = FindBalloon()).isEmpty(); }))
+        << "no balloon; log:\n" << LogLinesOf(LogFile).join(u'\n').toStdString();
+    const QRect balloonArea = Geometry(balloon).united(icon).adjusted(-8, -8, 8, 8) & QRect(0, 0, 1024, 768);
+    const QImage balloonPicture = Picture(QStringLiteral("tray-balloon.png"), balloonArea);
+    EXPECT_GT(Colours(balloonPicture), 8);
+
+    // A press on the icon while the balloon shows is a balloon click: the alert is dismissed
+    // and the window toggled once, so it goes to the tray.
+    ClickIcon();
+    ASSERT_TRUE(WaitUntil([&] { return !Shown(MainWindow); })) << "the window stayed on view";
+    EXPECT_TRUE(WaitUntil([&] { return Logged(QStringLiteral("Clear BalloonHint (AClear = True)")); }));
+    EXPECT_TRUE(WaitUntil([&] { return FindBalloon().isEmpty(); })) << "the balloon stayed";
+    EXPECT_EQ(WmState(MainWindow), QStringLiteral("Withdrawn"));
+
+    // A plain click brings it back, on top and active.
+    ClickIcon();
+    ASSERT_TRUE(WaitUntil([&] { return Shown(MainWindow); })) << "the window did not come back";
+    EXPECT_EQ(WmState(MainWindow), QStringLiteral("Normal"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Display.Run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == MainWindow;
+    })) << "the window is not the active one";
+
+    // A double click is one click: hidden, and it stays hidden.
+    ClickIcon(1, 2);
+    ASSERT_TRUE(WaitUntil([&] { return !Shown(MainWindow); }));
+    EXPECT_FALSE(WaitUntil([&] { return Shown(MainWindow); }, 1500)) << "the second press toggled again";
+
+    Program.terminate();
+    ExpectOrderlyEnd();
+}
+
+TEST_F(RealTrayTest, CloseAndMinimiseHideTheWindowWithoutTaskbarEntry)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+
+    // Alt+F4 through the window manager: the close question, answered by hiding.
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), MainWindow});
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+    ASSERT_TRUE(WaitUntil([&] { return !Shown(MainWindow); })) << "Alt+F4 did not hide the window";
+    EXPECT_EQ(WmState(MainWindow), QStringLiteral("Withdrawn"));
+    EXPECT_EQ(Program.state(), QProcess::Running);
+
+    ClickIcon();
+    ASSERT_TRUE(WaitUntil([&] { return Shown(MainWindow); }));
+
+    // Minimised, the window leaves the screen and the taskbar: withdrawn, not iconic.
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), MainWindow});
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }))
+        << "minimised but not hidden: " << WmState(MainWindow).toStdString();
+
+    // Back from the tray, no longer minimised.
+    ClickIcon();
+    ASSERT_TRUE(WaitUntil([&] { return Shown(MainWindow); }));
+    EXPECT_EQ(WmState(MainWindow), QStringLiteral("Normal"));
+
+    ::kill(pid_t(Program.processId()), SIGTERM);
+    ExpectOrderlyEnd();
+}
+
+TEST_F(RealTrayTest, MenuExitEndsTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+
+    // A right click opens the menu at the mouse.
+    const QPoint mouse = Geometry(Icon).center();
+    ClickAt(mouse, 3);
+    QString menu;
+    ASSERT_TRUE(WaitUntil([&] { return !(menu = FindMenu()).isEmpty(); })) << "no menu";
+    const QRect menuArea = Geometry(menu);
+    // Placed by the mouse (moved as far as the screen's edge needs, so a corner touches it).
+    EXPECT_TRUE(menuArea.adjusted(-4, -4, 4, 4).contains(mouse))
+        << "the menu is not at the mouse";
+    Picture(QStringLiteral("tray-menu.png"), menuArea.united(Geometry(Icon)).adjusted(-4, -4, 4, 4) & QRect(0, 0, 1024, 768));
+    EXPECT_TRUE(Program.state() == QProcess::Running);
+
+    // Its one item, "Выход".
+    ClickAt(menuArea.center());
+    ExpectOrderlyEnd();
+}
+
+TEST_F(RealTrayTest, SignalWhileHiddenInTheTrayEndsTheProgramInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    // Out of the way first: a press while the start-up balloon shows is a balloon click, which
+    // toggles just the same.
+    ClickIcon();
+    ASSERT_TRUE(WaitUntil([&] { return !Shown(MainWindow); }));
+
+    ::kill(pid_t(Program.processId()), SIGTERM);
+    ExpectOrderlyEnd();
+}
