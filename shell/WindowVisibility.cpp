@@ -30,16 +30,16 @@ void TFormMain::TrayIconClick()
         hide();
         return;
     }
-    // As the system's restore command: a minimised window returns to the state it had before
+    show();
+    // Then the system's restore command: a minimised window returns to the state it had before
     // it was minimised (Qt keeps that state beside the minimised flag), any other window to its
-    // normal size and place. Set before showing, so the window maps in that state at once.
+    // normal size and place.
     Qt::WindowStates state = windowState();
     if (state & Qt::WindowMinimized)
         state &= ~Qt::WindowMinimized;
     else
         state &= ~(Qt::WindowMaximized | Qt::WindowFullScreen);
     setWindowState(state);
-    show();
     raise();
     activateWindow();
 }

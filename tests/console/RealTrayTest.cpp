@@ -275,6 +275,11 @@ protected:
         return m.hasMatch() ? m.captured(1) : QStringLiteral("Withdrawn");
     }
 
+    QString NetWmState(const QString &window) const
+    {
+        return Display.Run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE")});
+    }
+
     void ClickAt(const QPoint &point, int button = 1, int repeat = 1)
     {
         // Two presses within the double-click time are a double click, which counts once: a
@@ -384,7 +389,7 @@ TEST_F(RealTrayTest, IconIsEmbeddedAndItsClicksHideAndShowTheWindow)
     ExpectOrderlyEnd();
 }
 
-TEST_F(RealTrayTest, CloseAndMinimiseHideTheWindowWithoutTaskbarEntry)
+TEST_F(RealTrayTest, CloseAndMinimiseHideTheWindowWithoutTaskbarEntryAndTheTrayRestoresIt)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
 
@@ -397,6 +402,20 @@ TEST_F(RealTrayTest, CloseAndMinimiseHideTheWindowWithoutTaskbarEntry)
 
     ClickIcon();
     ASSERT_TRUE(WaitUntil([&] { return Shown(MainWindow); }));
+    const QSize normalSize = Geometry(MainWindow).size();
+
+    // Maximised (a double click on the title bar, in openbox), closed, and back from the tray:
+    // in its normal size.
+    const QRect client = Geometry(MainWindow);
+    ClickAt(QPoint(client.center().x(), client.top() - 8), 1, 2);
+    ASSERT_TRUE(WaitUntil([&] { return NetWmState(MainWindow).contains(QStringLiteral("MAXIMIZED_VERT")); }))
+        << "the title bar's double click did not maximise";
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+    ASSERT_TRUE(WaitUntil([&] { return !Shown(MainWindow); }));
+    ClickIcon();
+    ASSERT_TRUE(WaitUntil([&] { return Shown(MainWindow) && !NetWmState(MainWindow).contains(QStringLiteral("MAXIMIZED")); }))
+        << NetWmState(MainWindow).toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Geometry(MainWindow).size() == normalSize; }));
 
     // Minimised, the window leaves the screen and the taskbar: withdrawn, not iconic.
     Display.Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), MainWindow});

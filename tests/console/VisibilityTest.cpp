@@ -1,0 +1,241 @@
+// Showing, hiding and ending the window: close, minimise, the session's log-off query, the
+// tray's clicks and "Выход", on a started console. The offscreen platform has no tray host, so
+// the tests stand in for one (HostProbe) and speak for the tray through the signals Qt's tray
+// icon gives. How the session manager reaches the log-off handler (commitDataRequest) needs an
+// X11 session manager and cannot run offscreen; the handler itself is tested here.
+#include "tests/console/ConsoleFixture.h"
+
+#include "shell/TrayIcon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+class VisibilityTest : public ConsoleFixture {
+protected:
+    // A started console on a desktop with (or without) a tray.
+    TFormMain &StartWithTray(bool trayHost = true)
+    {
+        ConnectTo(Db);
+        TFormMain &form = Start();
+        form.TrayIcon->HostProbe = [trayHost] { return trayHost; };
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        return form;
+    }
+
+    QSystemTrayIcon *QtTray(TFormMain &form) { return form.TrayIcon->findChild<QSystemTrayIcon *>(); }
+
+    // What Qt's tray icon reports for one click, and for a double click (a press, then the
+    // double-click report in place of the second press).
+    void TrayClick(TFormMain &form) { emit QtTray(form)->activated(QSystemTrayIcon::Trigger); }
+    void TrayDoubleClick(TFormMain &form)
+    {
+        emit QtTray(form)->activated(QSystemTrayIcon::Trigger);
+        emit QtTray(form)->activated(QSystemTrayIcon::DoubleClick);
+    }
+
+    // The handlers that hide run after the minimise has finished, as queued calls.
+    static void Settle() { QCoreApplication::processEvents(); }
+
+    // The program goes on: the window exists with its timers running and no end was logged.
+    void ExpectStillRunning(TFormMain &form)
+    {
+        EXPECT_EQ(Window(), &form);
+        EXPECT_TRUE(form.TimerUserList->isActive());
+        EXPECT_TRUE(form.TimerNotify->isActive());
+        EXPECT_TRUE(form.TrayIcon->Visible());
+        for (const QString &line : LogLines())
+            EXPECT_FALSE(line.endsWith(QStringLiteral(" Завершение"))) << line.toStdString();
+    }
+
+    TScratchDatabase Db;
+};
+
+enum class TWindowEvent { Close, Minimise, LogOffQuery };
+
+struct TEventCase {
+    const char *Name;
+    TWindowEvent Event;
+    bool TrayHost;
+    bool Hidden;
+};
+
+class WindowEvents : public VisibilityTest, public ::testing::WithParamInterface<TEventCase> {};
+
+} // namespace
+
+TEST_P(WindowEvents, HideToTheTrayOnlyWhenThereIsOne)
+{
+    const TEventCase &c = GetParam();
+    TFormMain &form = StartWithTray(c.TrayHost);
+    ASSERT_TRUE(form.isVisible());
+
+    switch (c.Event) {
+    case TWindowEvent::Close:
+        // The close button, the system menu's Close and Alt+F4 all put this question.
+        EXPECT_FALSE(form.close());
+        break;
+    case TWindowEvent::Minimise:
+        form.showMinimized();
+        break;
+    case TWindowEvent::LogOffQuery:
+        EXPECT_FALSE(form.SessionEndQuery()) << "the session may not end before \"Выход\"";
+        break;
+    }
+    Settle();
+
+    EXPECT_EQ(form.isVisible(), !c.Hidden);
+    if (c.Event == TWindowEvent::Minimise)
+        EXPECT_TRUE(form.windowState() & Qt::WindowMinimized) << "hidden, the window stays minimised";
+    ExpectStillRunning(form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Visibility, WindowEvents,
+                         ::testing::Values(TEventCase{"CloseHides", TWindowEvent::Close, true, true},
+                                           TEventCase{"MinimiseHides", TWindowEvent::Minimise, true, true},
+                                           TEventCase{"LogOffQueryHides", TWindowEvent::LogOffQuery, true, true},
+                                           // Without a tray a hidden window could never come back.
+                                           TEventCase{"CloseWithoutTrayKeepsTheWindow", TWindowEvent::Close, false, false},
+                                           TEventCase{"MinimiseWithoutTrayKeepsTheWindow", TWindowEvent::Minimise, false, false},
+                                           TEventCase{"LogOffQueryWithoutTrayKeepsTheWindow", TWindowEvent::LogOffQuery, false, false}),
+                         [](const ::testing::TestParamInfo<TEventCase> &info) { return std::string(info.param.Name); });
+
+namespace {
+
+// How the window was sent to the tray, and the state the tray click must bring it back in: the
+// system's restore command returns a minimised window to the state it had before, and a
+// maximised one to its normal size.
+enum class THideBy { Close, Minimise, TrayClick };
+
+struct TRestoreCase {
+    const char *Name;
+    Qt::WindowState Before;
+    THideBy HideBy;
+    Qt::WindowStates Expected;
+};
+
+class TrayRestore : public VisibilityTest, public ::testing::WithParamInterface<TRestoreCase> {};
+
+} // namespace
+
+TEST_P(TrayRestore, TrayClickShowsTheWindowRestoredInFrontAndActive)
+{
+    const TRestoreCase &c = GetParam();
+    TFormMain &form = StartWithTray();
+    if (c.Before == Qt::WindowMaximized)
+        form.showMaximized();
+    Settle();
+    const QRect normal = form.normalGeometry();
+
+    switch (c.HideBy) {
+    case THideBy::Close:
+        form.close();
+        break;
+    case THideBy::Minimise:
+        form.showMinimized();
+        break;
+    case THideBy::TrayClick:
+        TrayClick(form);
+        break;
+    }
+    Settle();
+    ASSERT_FALSE(form.isVisible());
+
+    TrayClick(form);
+    Settle();
+    ASSERT_TRUE(form.isVisible());
+    EXPECT_EQ(form.windowState() & ~Qt::WindowActive, c.Expected);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    if (c.Expected == Qt::WindowNoState)
+        EXPECT_EQ(form.normalGeometry().size(), normal.size());
+    ExpectStillRunning(form);
+
+    // And the next click sends it back.
+    TrayClick(form);
+    Settle();
+    EXPECT_FALSE(form.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Visibility, TrayRestore,
+    ::testing::Values(TRestoreCase{"ClosedNormal", Qt::WindowNoState, THideBy::Close, Qt::WindowNoState},
+                      TRestoreCase{"ClosedMaximisedComesBackNormal", Qt::WindowMaximized, THideBy::Close, Qt::WindowNoState},
+                      TRestoreCase{"HiddenByTrayWhileMaximisedComesBackNormal", Qt::WindowMaximized, THideBy::TrayClick,
+                                   Qt::WindowNoState},
+                      TRestoreCase{"MinimisedComesBackNormal", Qt::WindowNoState, THideBy::Minimise, Qt::WindowNoState},
+                      TRestoreCase{"MinimisedFromMaximisedComesBackMaximised", Qt::WindowMaximized, THideBy::Minimise,
+                                   Qt::WindowMaximized}),
+    [](const ::testing::TestParamInfo<TRestoreCase> &info) { return std::string(info.param.Name); });
+
+TEST_F(VisibilityTest, DoubleClickOnTheIconTogglesOnce)
+{
+    TFormMain &form = StartWithTray();
+
+    TrayDoubleClick(form);
+    Settle();
+    EXPECT_FALSE(form.isVisible());
+
+    TrayDoubleClick(form);
+    Settle();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
+}
+
+TEST_F(VisibilityTest, MinimiseBeforeStartUpRoutesItLeavesTheWindowMinimisedOnView)
+{
+    // A window whose start-up never reached the step that installs the minimise handler.
+    TFormMain &form = Build();
+    form.TrayIcon->HostProbe = [] { return true; };
+    ASSERT_FALSE(form.MinimizeHandlerInstalled());
+
+    form.showMinimized();
+    Settle();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.windowState() & Qt::WindowMinimized);
+}
+
+namespace {
+
+struct TExitCase {
+    const char *Name;
+    bool HiddenFirst;
+};
+
+class MenuExit : public VisibilityTest, public ::testing::WithParamInterface<TExitCase> {};
+
+} // namespace
+
+TEST_P(MenuExit, EndsTheMessageLoopAndTheEndIsLogged)
+{
+    TFormMain &form = StartWithTray();
+    if (GetParam().HiddenFirst) {
+        form.close();
+        ASSERT_FALSE(form.isVisible());
+    }
+
+    // The menu item as the tray's menu triggers it, inside the program's own message loop;
+    // a loop that does not end is cut off after a generous while and fails the test.
+    QTimer::singleShot(0, form.D1, [&form] { form.D1->trigger(); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    watchdog.start(30000);
+    const int status = QApplication::exec();
+    watchdog.stop();
+
+    EXPECT_EQ(status, 0) << "the message loop did not end";
+    EXPECT_FALSE(form.isVisible());
+    // The end follows as in the program entry: data module, then the window, which logs it.
+    Stop();
+    const QStringList lines = LogLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.constLast().endsWith(QStringLiteral(" Завершение"))) << lines.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Visibility, MenuExit,
+                         ::testing::Values(TExitCase{"WhileShown", false}, TExitCase{"WhileHiddenInTheTray", true}),
+                         [](const ::testing::TestParamInfo<TExitCase> &info) { return std::string(info.param.Name); });
