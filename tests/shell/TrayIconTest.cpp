@@ -6,6 +6,9 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTimerEvent>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -185,3 +188,65 @@ TEST_F(TrayIconTest, AClickOnTheBalloonItselfLeavesTheNextPressAClick)
     EXPECT_EQ(balloonClicks.size(), 1);
     EXPECT_EQ(clicks.size(), 1);
 }
+
+namespace {
+
+// Stands in for Qt's XEmbed icon window, which reports its presses from inside its own mouse
+// event: a press while the balloon shows first as a balloon click, then as the button's report.
+class TIconWindow : public QWidget {
+public:
+    explicit TIconWindow(QSystemTrayIcon *tray) : FTray(tray) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        emit FTray->messageClicked();
+        if (event->button() == Qt::LeftButton)
+            emit FTray->activated(QSystemTrayIcon::Trigger);
+        else if (event->button() == Qt::RightButton)
+            emit FTray->activated(QSystemTrayIcon::Context);
+        else if (event->button() == Qt::MiddleButton)
+            emit FTray->activated(QSystemTrayIcon::MiddleClick);
+    }
+
+private:
+    QSystemTrayIcon *FTray;
+};
+
+struct TPressCase {
+    const char *Name;
+    Qt::MouseButton Button;
+    int BalloonClicks;
+};
+
+class TrayIconPress : public TrayIconTest, public ::testing::WithParamInterface<TPressCase> {};
+
+} // namespace
+
+TEST_P(TrayIconPress, OnlyTheLeftButtonOnTheIconCountsAsABalloonClick)
+{
+    const TPressCase &c = GetParam();
+    QSignalSpy clicks(&Tray, &TTrayIcon::Click);
+    QSignalSpy balloonClicks(&Tray, &TTrayIcon::BalloonClick);
+    Tray.BalloonHint = QStringLiteral("text");
+    Tray.ShowBalloonHint();
+    TIconWindow icon(QtTray());
+    icon.resize(22, 22);
+    icon.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&icon));
+
+    // A real mouse event, so that the application knows which button is down while the
+    // reports come.
+    QTest::mousePress(&icon, c.Button, Qt::NoModifier, QPoint(11, 11));
+    QTest::mouseRelease(&icon, c.Button, Qt::NoModifier, QPoint(11, 11));
+
+    EXPECT_EQ(balloonClicks.size(), c.BalloonClicks);
+    // Either way the press toggles nothing more: the left one is the balloon click itself, the
+    // others are no clicks.
+    EXPECT_EQ(clicks.size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TrayIcon, TrayIconPress,
+                         ::testing::Values(TPressCase{"Left", Qt::LeftButton, 1}, TPressCase{"Right", Qt::RightButton, 0},
+                                           TPressCase{"Middle", Qt::MiddleButton, 0}),
+                         [](const ::testing::TestParamInfo<TPressCase> &info) { return std::string(info.param.Name); });
