@@ -89,8 +89,9 @@ TEST_P(WindowEvents, HideToTheTrayOnlyWhenThereIsOne)
     Settle();
 
     EXPECT_EQ(form.isVisible(), !c.Hidden);
-    if (c.Event == TWindowEvent::Minimise)
+    if (c.Event == TWindowEvent::Minimise) {
         EXPECT_TRUE(form.windowState() & Qt::WindowMinimized) << "hidden, the window stays minimised";
+    }
     ExpectStillRunning(form);
 }
 
@@ -150,8 +151,9 @@ TEST_P(TrayRestore, TrayClickShowsTheWindowRestoredInFrontAndActive)
     ASSERT_TRUE(form.isVisible());
     EXPECT_EQ(form.windowState() & ~Qt::WindowActive, c.Expected);
     EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
-    if (c.Expected == Qt::WindowNoState)
+    if (c.Expected == Qt::WindowNoState) {
         EXPECT_EQ(form.normalGeometry().size(), normal.size());
+    }
     ExpectStillRunning(form);
 
     // And the next click sends it back.
