@@ -107,6 +107,8 @@ public:
     // Shows the window if hidden, hides it if shown; shown, it is restored as the system's
     // restore command does, brought to the front and made the active window.
     void TrayIconClick();
+    // The unread balloon clicked: the alert is dismissed, then as TrayIconClick.
+    void TrayIconBalloonClick();
     // Minimised: to the tray.
     void OnMinimizeProc();
     // The close question (close button, Alt+F4, the session's log-off query): yes only after

@@ -164,6 +164,7 @@ void TFormMain::WireEvents()
 
     // ---- window visibility ----
     connect(TrayIcon, &TTrayIcon::Click, this, Guarded([this] { TrayIconClick(); }));
+    connect(TrayIcon, &TTrayIcon::BalloonClick, this, Guarded([this] { TrayIconBalloonClick(); }));
     connect(D1, &QAction::triggered, this, Guarded([this] { D1Click(); }));
     // Effective only under an X11 session manager; elsewhere the session ends the program
     // with SIGTERM, which takes the normal end (see the program entry).

@@ -44,6 +44,13 @@ void TFormMain::TrayIconClick()
     activateWindow();
 }
 
+void TFormMain::TrayIconBalloonClick()
+{
+    ShowNotify(true);
+    // So a balloon clicked while the window is on view hides it.
+    TrayIconClick();
+}
+
 void TFormMain::OnMinimizeProc()
 {
     // The window stays minimised while hidden; the tray click restores it.

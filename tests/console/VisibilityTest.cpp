@@ -241,3 +241,62 @@ TEST_P(MenuExit, EndsTheMessageLoopAndTheEndIsLogged)
 INSTANTIATE_TEST_SUITE_P(Visibility, MenuExit,
                          ::testing::Values(TExitCase{"WhileShown", false}, TExitCase{"WhileHiddenInTheTray", true}),
                          [](const ::testing::TestParamInfo<TExitCase> &info) { return std::string(info.param.Name); });
+
+namespace {
+
+// Where the administrator clicks while the unread balloon shows: on the balloon itself, or on
+// the icon (Qt's XEmbed icon reports that press as a balloon click and then as the press).
+enum class TBalloonPress { OnTheBalloon, OnTheIcon };
+
+struct TBalloonCase {
+    const char *Name;
+    bool HiddenFirst;
+    TBalloonPress Press;
+};
+
+class BalloonClick : public VisibilityTest, public ::testing::WithParamInterface<TBalloonCase> {};
+
+} // namespace
+
+TEST_P(BalloonClick, DismissesTheAlertAndTogglesTheWindowOnce)
+{
+    const TBalloonCase &c = GetParam();
+    TFormMain &form = StartWithTray();
+    if (c.HiddenFirst) {
+        form.close();
+        ASSERT_FALSE(form.isVisible());
+    }
+    // Alerting: the balloon up, the icon animating.
+    form.BShowNotify = true;
+    form.ShowNotify(false);
+    ASSERT_TRUE(form.TrayIcon->Animate());
+    ASSERT_TRUE(form.TrayIcon->BalloonOnDisplay());
+    const qsizetype logged = LogLines().size();
+
+    emit QtTray(form)->messageClicked();
+    if (c.Press == TBalloonPress::OnTheIcon)
+        emit QtTray(form)->activated(QSystemTrayIcon::Trigger);
+    Settle();
+
+    EXPECT_EQ(form.isVisible(), c.HiddenFirst) << "toggled not exactly once";
+    // Dismissed: no animation, no balloon, not armed.
+    EXPECT_FALSE(form.TrayIcon->Animate());
+    EXPECT_FALSE(form.TrayIcon->BalloonOnDisplay());
+    EXPECT_EQ(form.TrayIcon->LastBalloonHint(), QString());
+    EXPECT_FALSE(form.BShowNotify);
+    const QStringList lines = LogLines().mid(logged);
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.constFirst().endsWith(QStringLiteral(" Clear BalloonHint (AClear = True)")));
+    if (c.HiddenFirst) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        EXPECT_FALSE(form.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
+    }
+    ExpectStillRunning(form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Visibility, BalloonClick,
+                         ::testing::Values(TBalloonCase{"WhileShownHides", false, TBalloonPress::OnTheBalloon},
+                                           TBalloonCase{"WhileHiddenShows", true, TBalloonPress::OnTheBalloon},
+                                           TBalloonCase{"IconPressWhileShownHidesOnce", false, TBalloonPress::OnTheIcon},
+                                           TBalloonCase{"IconPressWhileHiddenShowsOnce", true, TBalloonPress::OnTheIcon}),
+                         [](const ::testing::TestParamInfo<TBalloonCase> &info) { return std::string(info.param.Name); });
