@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QStyleHints>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -70,10 +71,11 @@ public:
         if (number.trimmed().isEmpty())
             throw std::runtime_error("Xvfb did not start");
 
-        Start(QStringLiteral("openbox"), {});
+        QProcess &openbox = Start(QStringLiteral("openbox"), {});
         if (!WaitUntil([this] { return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                                            .contains(QStringLiteral("window id")); }))
-            throw std::runtime_error("openbox did not start");
+            throw std::runtime_error("openbox did not start on " + FDisplay.toStdString() + ": "
+                                     + openbox.readAllStandardError().toStdString());
         Start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
                                          QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
                                          QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--transparent"),
@@ -128,7 +130,12 @@ private:
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(Environment());
-        process->setStandardErrorFile(QProcess::nullDevice());
+        // Xvfb speaks on its standard output (the display number); the others' complaints are
+        // kept for the failure message.
+        if (program == QStringLiteral("Xvfb"))
+            process->setStandardErrorFile(QProcess::nullDevice());
+        else
+            process->setStandardOutputFile(QProcess::nullDevice());
         process->start(program, args);
         if (!process->waitForStarted())
             throw std::runtime_error(program.toStdString() + " could not be started");
@@ -144,11 +151,10 @@ class RealTrayTest : public ::testing::Test {
 protected:
     RealTrayTest()
     {
-        // The first user of the list wrote last and is unread for administrator 01: start-up's
-        // first alert tick shows the balloon at once.
+        // Two users, both read: no alert unless a test makes the first one unread.
         Db.Admin().Exec(QStringLiteral(
             "INSERT INTO zeltaro_users (account_id, login, date_last_write, date_last_read, admin01_read, admin02_read, admin03_read) VALUES "
-            "(501, 'tray_first', NOW(), NOW() - INTERVAL 1 DAY, 0, 0, 0), "
+            "(501, 'tray_first', NOW(), NOW() - INTERVAL 1 DAY, 1, 1, 1), "
             "(502, 'tray_second', NOW() - INTERVAL 1 HOUR, NOW(), 1, 1, 1)"));
         Exe.WriteConnectionFile(Db.ConnectionParams());
         Exe.LinkClientLibrary();
@@ -347,16 +353,35 @@ protected:
 
 } // namespace
 
-TEST_F(RealTrayTest, IconIsEmbeddedAndItsClicksHideAndShowTheWindow)
+TEST_F(RealTrayTest, IconShowsTheFirstImageWithoutAnAlert)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     const QRect icon = Geometry(Icon);
     ASSERT_GT(icon.width(), 0);
-    const QImage iconPicture = Picture(QStringLiteral("tray-icon.png"), icon);
-    ASSERT_FALSE(iconPicture.isNull());
-    EXPECT_GT(Colours(iconPicture), 8) << "the tray shows no picture";
+    const QImage picture = Picture(QStringLiteral("tray-icon.png"), icon);
+    ASSERT_FALSE(picture.isNull());
+    // The first image's green arrow; the other two are grey and dark copies without it.
+    bool green = false;
+    for (int y = 0; y < picture.height() && !green; ++y)
+        for (int x = 0; x < picture.width() && !green; ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            green = c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+        }
+    EXPECT_TRUE(green) << "the tray does not show the first image";
 
-    // The unread first user brings the balloon at start-up.
+    ::kill(pid_t(Program.processId()), SIGTERM);
+    ExpectOrderlyEnd();
+}
+
+TEST_F(RealTrayTest, BalloonAndClicksOnTheIconHideAndShowTheWindow)
+{
+    // The first user of the list is unread for administrator 01: start-up's first alert tick
+    // shows the balloon at once.
+    Db.Admin().Exec(QStringLiteral("UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id = 501"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const QRect icon = Geometry(Icon);
+    ASSERT_GT(icon.width(), 0);
+
     QString balloon;
     ASSERT_TRUE(WaitUntil([&] { return !(balloon = FindBalloon()).isEmpty(); }))
         << "no balloon; log:\n" << LogLinesOf(LogFile).join(u'\n').toStdString();
@@ -455,8 +480,6 @@ TEST_F(RealTrayTest, MenuExitEndsTheProgram)
 TEST_F(RealTrayTest, SignalWhileHiddenInTheTrayEndsTheProgramInOrder)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    // Out of the way first: a press while the start-up balloon shows is a balloon click, which
-    // toggles just the same.
     ClickIcon();
     ASSERT_TRUE(WaitUntil([&] { return !Shown(MainWindow); }));
 
