@@ -474,6 +474,10 @@ TEST_F(RealTrayTest, MenuExitEndsTheProgram)
 
     // Its one item, "Выход".
     ClickAt(menuArea.center());
+    if (!Program.waitForFinished(WaitMs))
+        ADD_FAILURE() << "still running after the click on the item; the menu is "
+                      << (FindMenu().isEmpty() ? "closed" : "still open") << "; log:\n"
+                      << LogLinesOf(LogFile).join(u'\n').toStdString();
     ExpectOrderlyEnd();
 }
 
