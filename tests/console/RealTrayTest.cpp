@@ -56,6 +56,19 @@ class TXDisplay {
 public:
     TXDisplay()
     {
+        try {
+            Open();
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
+
+    ~TXDisplay() { Close(); }
+
+private:
+    void Open()
+    {
         // Xvfb chooses a free display number and writes it to the descriptor it is given.
         QProcess &xvfb = Start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                          QStringLiteral("-screen"), QStringLiteral("0"),
@@ -71,11 +84,17 @@ public:
         if (number.trimmed().isEmpty())
             throw std::runtime_error("Xvfb did not start");
 
+        // The window manager is up once it announces itself on the root window. Each look is
+        // short: a server grabbed for a moment must not hold the whole wait in one call.
         QProcess &openbox = Start(QStringLiteral("openbox"), {});
-        if (!WaitUntil([this] { return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                                           .contains(QStringLiteral("window id")); }))
-            throw std::runtime_error("openbox did not start on " + FDisplay.toStdString() + ": "
-                                     + openbox.readAllStandardError().toStdString());
+        const auto windowManagerUp = [this] {
+            return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, 2000)
+                .contains(QStringLiteral("window id"));
+        };
+        if (!WaitUntil(windowManagerUp, 60000))
+            throw std::runtime_error("openbox did not start on " + FDisplay.toStdString() + " (" +
+                                     (openbox.state() == QProcess::Running ? "running" : "ended") + "): " +
+                                     openbox.readAll().toStdString());
         Start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
                                          QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
                                          QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--transparent"),
@@ -85,7 +104,7 @@ public:
             throw std::runtime_error("trayer did not start");
     }
 
-    ~TXDisplay()
+    void Close()
     {
         // Newest first, each by its own pid.
         for (auto it = FProcesses.rbegin(); it != FProcesses.rend(); ++it) {
@@ -100,6 +119,7 @@ public:
         }
     }
 
+public:
     // What a program started on this display sees: the display, Qt's X11 platform, and no
     // session bus, so the icon goes to the XEmbed tray that trayer hosts.
     QProcessEnvironment Environment() const
@@ -113,12 +133,12 @@ public:
     }
 
     // Runs an X tool on this display to its end; its standard output, trimmed.
-    QString Run(const QString &program, const QStringList &args) const
+    QString Run(const QString &program, const QStringList &args, int timeoutMs = WaitMs) const
     {
         QProcess tool;
         tool.setProcessEnvironment(Environment());
         tool.start(program, args);
-        if (!tool.waitForFinished(WaitMs)) {
+        if (!tool.waitForFinished(timeoutMs)) {
             tool.kill();
             tool.waitForFinished();
         }
@@ -130,12 +150,12 @@ private:
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(Environment());
-        // Xvfb speaks on its standard output (the display number); the others' complaints are
-        // kept for the failure message.
+        // Xvfb speaks on its standard output (the display number); the others' output is kept
+        // for the failure message.
         if (program == QStringLiteral("Xvfb"))
             process->setStandardErrorFile(QProcess::nullDevice());
         else
-            process->setStandardOutputFile(QProcess::nullDevice());
+            process->setProcessChannelMode(QProcess::MergedChannels);
         process->start(program, args);
         if (!process->waitForStarted())
             throw std::runtime_error(program.toStdString() + " could not be started");
@@ -331,7 +351,9 @@ protected:
     // Waits for the program's end; its log must close with the end line.
     void ExpectOrderlyEnd()
     {
-        ASSERT_TRUE(Program.waitForFinished(WaitMs)) << "the program did not end";
+        if (Program.state() != QProcess::NotRunning) {
+            ASSERT_TRUE(Program.waitForFinished(WaitMs)) << "the program did not end";
+        }
         EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(Program.exitCode(), 0);
         const QStringList lines = LogLinesOf(LogFile);
