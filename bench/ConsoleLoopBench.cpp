@@ -1,0 +1,207 @@
+// The console's loop at scale: one user-list tick at 10 000, 100 000 and 1 000 000 users, and
+// one rebuild of a 10 000-message conversation, each beside two peers on the same statement and
+// connection options: the bare client library doing the least it can, and what a Qt developer
+// would write instead with Qt's own MySQL driver.
+//
+//   bench_loop --prepare          fill the databases (kept for reuse)
+//   bench_loop --check            run every peer once and compare what they produced
+//   bench_loop [benchmark flags]  run; use --benchmark_filter to run one case per process
+//
+// The server is the one of ZELTARO_DB_HOST, _PORT, _USER, _PASSWORD (scripts/db env main).
+// Connections are compressed, as the console connects when its parameter file does not say
+// otherwise; ZELTARO_BENCH_COMPRESS=0 turns compression off for every peer.
+#include "bench/LoopPeers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+const int UserCounts[] = {10000, 100000, 1000000};
+const int MessageCounts[] = {10000};
+
+bool Compressed()
+{
+    const char *value = std::getenv("ZELTARO_BENCH_COMPRESS");
+    return !(value && std::strcmp(value, "0") == 0);
+}
+
+// Every peer of a case runs the same steps per iteration; the first run before the loop puts
+// each in the state the loop repeats (for the tick: the last user selected, so that the walk
+// reads every row, and the last page of the list on screen).
+template <typename TPeer>
+void RunCase(benchmark::State &state, TPeer &peer, long long expectedRows)
+{
+    try {
+        // The process before the peer: what it adds, window and connection included, is its own.
+        const long rssBefore = CurrentRssKiB();
+        peer.Start();
+        peer.Run();
+        for (auto _ : state)
+            peer.Run();
+        if (peer.Rows() != expectedRows)
+            state.SkipWithError("the database does not hold the expected rows; run --prepare");
+        Report(state, rssBefore, peer.Rows());
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+template <typename TPeer>
+void BM_Tick(benchmark::State &state)
+{
+    const int users = static_cast<int>(state.range(0));
+    TPeer peer(UsersDatabaseName(users), Compressed());
+    RunCase(state, peer, users);
+}
+
+template <typename TPeer>
+void BM_Conversation(benchmark::State &state)
+{
+    const int messages = static_cast<int>(state.range(0));
+    TPeer peer(MessagesDatabaseName(messages), Compressed());
+    RunCase(state, peer, messages);
+}
+
+void TickCases(benchmark::internal::Benchmark *benchmark)
+{
+    for (const int users : UserCounts)
+        benchmark->Arg(users);
+    benchmark->ArgName("users")->Unit(benchmark::kMillisecond);
+}
+
+void ConversationCases(benchmark::internal::Benchmark *benchmark)
+{
+    for (const int messages : MessageCounts)
+        benchmark->Arg(messages);
+    benchmark->ArgName("messages")->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Tick<TTickRaw>)->Name("BM_TickRaw")->Apply(TickCases);
+BENCHMARK(BM_Tick<TTickQt>)->Name("BM_TickQt")->Apply(TickCases);
+BENCHMARK(BM_Conversation<TConversationRaw>)->Name("BM_ConversationRaw")->Apply(ConversationCases);
+BENCHMARK(BM_Conversation<TConversationQt>)->Name("BM_ConversationQt")->Apply(ConversationCases);
+
+// The peers must do the same work: the same user selected and the same unread answer after a
+// tick, unread rows painted fuchsia, and byte for byte the same conversation text.
+int Check()
+{
+    int failures = 0;
+    const auto fail = [&](const std::string &what) {
+        std::fprintf(stderr, "bench_loop --check: %s\n", what.c_str());
+        ++failures;
+    };
+    for (const int users : UserCounts) {
+        const std::string database = UsersDatabaseName(users);
+        TTickRaw raw(database, Compressed());
+        TTickQt qt(database, Compressed());
+        for (TTickPeer *peer : std::initializer_list<TTickPeer *>{&raw, &qt}) {
+            peer->Start();
+            peer->Run();
+            peer->Run();
+        }
+        const std::string name = "tick/users:" + std::to_string(users) + ": ";
+        if (raw.Rows() != users)
+            fail(name + "the database does not hold the expected users; run --prepare");
+        for (const TTickPeer *peer : std::initializer_list<const TTickPeer *>{&qt}) {
+            if (peer->SelectedAccount() != raw.SelectedAccount() || peer->NewMessage() != raw.NewMessage())
+                fail(name + peer->Name() + " selected " + std::to_string(peer->SelectedAccount()) + " (unread "
+                     + std::to_string(peer->NewMessage()) + "), raw " + std::to_string(raw.SelectedAccount())
+                     + " (unread " + std::to_string(raw.NewMessage()) + ")");
+            if (!peer->PaintedFuchsia())
+                fail(name + peer->Name() + " painted no unread row in fuchsia");
+        }
+        std::printf("%sselected %d, unread %d, rows %lld\n", name.c_str(), raw.SelectedAccount(),
+                    int(raw.NewMessage()), raw.Rows());
+    }
+    for (const int messages : MessageCounts) {
+        const std::string database = MessagesDatabaseName(messages);
+        TConversationRaw raw(database, Compressed());
+        TConversationQt qt(database, Compressed());
+        for (TConversationPeer *peer : std::initializer_list<TConversationPeer *>{&raw, &qt}) {
+            peer->Start();
+            peer->Run();
+        }
+        const std::string name = "conversation/messages:" + std::to_string(messages) + ": ";
+        if (raw.Rows() != messages)
+            fail(name + "the database does not hold the expected messages; run --prepare");
+        for (const TConversationPeer *peer : std::initializer_list<const TConversationPeer *>{&qt})
+            if (peer->Text() != raw.Text())
+                fail(name + peer->Name() + " built another text (" + std::to_string(peer->Text().size())
+                     + " bytes, raw " + std::to_string(raw.Text().size()) + ")");
+        std::printf("%s%zu bytes, first line: %s\n", name.c_str(), raw.Text().size(),
+                    raw.Text().substr(0, raw.Text().find('\r')).c_str());
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The administrators' regional settings; the conversation's dates are written in them.
+    setenv("LC_ALL", "ru_RU.UTF-8", 1);
+    std::setlocale(LC_ALL, "C.UTF-8");
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        const QByteArray runtime = "/tmp/zeltaro-bench-runtime-" + QByteArray::number(getuid());
+        QDir().mkpath(QString::fromLocal8Bit(runtime));
+        QFile::setPermissions(QString::fromLocal8Bit(runtime),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
+    }
+    // The console writes its log, settings and autostart entry under the user's folders: a
+    // home of its own keeps the real ones untouched.
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        std::fprintf(stderr, "bench_loop: no temporary folder\n");
+        return 1;
+    }
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    setenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit().constData(), 1);
+
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--prepare") == 0) {
+            try {
+                for (const int users : UserCounts)
+                    PrepareUsers(users);
+                for (const int messages : MessageCounts)
+                    PrepareConversation(messages);
+                return 0;
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "bench_loop: %s\n", e.what());
+                return 1;
+            }
+        }
+    }
+    // Every case, the bare one included, runs in a process with an application object, so that
+    // the peak memory figures differ by what the cases do, not by Qt's start.
+    QApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--check") == 0) {
+            try {
+                return Check();
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "bench_loop: %s\n", e.what());
+                return 1;
+            }
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

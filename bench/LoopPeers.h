@@ -1,0 +1,119 @@
+#pragma once
+// The peers of the console's loop: each is built on a database name and the compression
+// setting, Start() connects and sets up what the console would have on screen, and Run() is one
+// measured step (a user-list tick, or one rebuild of the conversation).
+#include "bench/BenchSupport.h"
+
+#include <QImage>
+#include <memory>
+#include <string>
+
+class TTickPeer {
+public:
+    virtual ~TTickPeer() = default;
+    virtual std::string Name() const = 0;
+    virtual void Start() = 0;
+    virtual void Run() = 0;
+    long long Rows() const { return FRows; }
+    // After a run: the account the list stopped on and whether an unread row was met on the way.
+    int SelectedAccount() const { return FSelectedAccount; }
+    bool NewMessage() const { return FNewMessage; }
+    // Whether the last painted page shows the fuchsia of an unread row.
+    virtual bool PaintedFuchsia() const { return false; }
+
+protected:
+    long long FRows = 0;
+    int FSelectedAccount = 0;
+    bool FNewMessage = false;
+};
+
+class TConversationPeer {
+public:
+    virtual ~TConversationPeer() = default;
+    virtual std::string Name() const = 0;
+    virtual void Start() = 0;
+    virtual void Run() = 0;
+    long long Rows() const { return FRows; }
+    // The conversation as the view holds it: every line ended by CR LF, in UTF-8.
+    virtual std::string Text() const = 0;
+
+protected:
+    long long FRows = 0;
+};
+
+// The size of the page painted in every tick: the user grid of the console's window as it
+// opens, for the peers that have no window of their own.
+constexpr int PageWidth = 233;
+constexpr int PageHeight = 540;
+bool HasFuchsia(const QImage &image);
+
+// ---- the bare client library ------------------------------------------------------------------
+
+// Fetches the list and walks it, reading the account and the read flag of every row by column
+// index, until the remembered account; nothing is drawn.
+class TTickRaw : public TTickPeer {
+public:
+    TTickRaw(std::string database, bool compress);
+    ~TTickRaw() override;
+    std::string Name() const override { return "raw"; }
+    void Start() override;
+    void Run() override;
+
+private:
+    std::string FDatabase;
+    bool FCompress;
+    MYSQL *FMysql = nullptr;
+    std::string FSql;
+};
+
+// Fetches the conversation and writes its lines as UTF-8 bytes, the dates rearranged from the
+// server's text into the regional layout (day.month.year hours:minutes:seconds).
+class TConversationRaw : public TConversationPeer {
+public:
+    TConversationRaw(std::string database, bool compress);
+    ~TConversationRaw() override;
+    std::string Name() const override { return "raw"; }
+    void Start() override;
+    void Run() override;
+    std::string Text() const override { return FText; }
+
+private:
+    std::string FDatabase;
+    bool FCompress;
+    MYSQL *FMysql = nullptr;
+    std::string FSql;
+    std::string FText;
+};
+
+// ---- Qt's own MySQL driver --------------------------------------------------------------------
+
+// A QSqlQueryModel in a QTableView: re-queried, walked through the model, the row selected
+// and the visible page painted, unread rows in fuchsia through the model's background role.
+class TTickQt : public TTickPeer {
+public:
+    TTickQt(std::string database, bool compress);
+    ~TTickQt() override;
+    std::string Name() const override { return "Qt"; }
+    void Start() override;
+    void Run() override;
+    bool PaintedFuchsia() const override;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> F;
+};
+
+// QSqlQuery (prepared, the account bound) building the same lines as a QString.
+class TConversationQt : public TConversationPeer {
+public:
+    TConversationQt(std::string database, bool compress);
+    ~TConversationQt() override;
+    std::string Name() const override { return "Qt"; }
+    void Start() override;
+    void Run() override;
+    std::string Text() const override;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> F;
+};
