@@ -14,10 +14,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <clocale>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +93,31 @@ BENCHMARK(BM_Tick<TTickQt>)->Name("BM_TickQt")->Apply(TickCases);
 BENCHMARK(BM_Conversation<TConversationRaw>)->Name("BM_ConversationRaw")->Apply(ConversationCases);
 BENCHMARK(BM_Conversation<TConversationQt>)->Name("BM_ConversationQt")->Apply(ConversationCases);
 
+// Counts the paint events that reach a grid's page.
+class TPaintCounter : public QObject {
+public:
+    explicit TPaintCounter(QAbstractItemView *grid) : FGrid(grid)
+    {
+        if (FGrid)
+            FGrid->viewport()->installEventFilter(this);
+    }
+    ~TPaintCounter() override
+    {
+        if (FGrid)
+            FGrid->viewport()->removeEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+    int Paints = 0;
+
+private:
+    QAbstractItemView *FGrid;
+};
+
 // The peers must do the same work: the same user selected and the same unread answer after a
 // tick, unread rows painted fuchsia, and byte for byte the same conversation text.
 int Check()
@@ -104,10 +131,13 @@ int Check()
         const std::string database = UsersDatabaseName(users);
         TTickRaw raw(database, Compressed());
         TTickQt qt(database, Compressed());
+        std::map<const TTickPeer *, int> paints;
         for (TTickPeer *peer : std::initializer_list<TTickPeer *>{&raw, &qt}) {
             peer->Start();
             peer->Run();
+            TPaintCounter counter(peer->Grid());
             peer->Run();
+            paints[peer] = counter.Paints;
         }
         const std::string name = "tick/users:" + std::to_string(users) + ": ";
         if (raw.Rows() != users)
@@ -117,8 +147,10 @@ int Check()
                 fail(name + peer->Name() + " selected " + std::to_string(peer->SelectedAccount()) + " (unread "
                      + std::to_string(peer->NewMessage()) + "), raw " + std::to_string(raw.SelectedAccount())
                      + " (unread " + std::to_string(raw.NewMessage()) + ")");
-            if (!peer->PaintedFuchsia())
-                fail(name + peer->Name() + " painted no unread row in fuchsia");
+            if (paints[peer] == 0)
+                fail(name + peer->Name() + " did not repaint its grid in the tick");
+            if (!HasFuchsia(peer->Grid()->viewport()->grab().toImage()))
+                fail(name + peer->Name() + " shows no unread row in fuchsia");
         }
         std::printf("%sselected %d, unread %d, rows %lld\n", name.c_str(), raw.SelectedAccount(),
                     int(raw.NewMessage()), raw.Rows());

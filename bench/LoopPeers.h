@@ -4,6 +4,7 @@
 // measured step (a user-list tick, or one rebuild of the conversation).
 #include "bench/BenchSupport.h"
 
+#include <QAbstractItemView>
 #include <QImage>
 #include <memory>
 #include <string>
@@ -18,8 +19,8 @@ public:
     // After a run: the account the list stopped on and whether an unread row was met on the way.
     int SelectedAccount() const { return FSelectedAccount; }
     bool NewMessage() const { return FNewMessage; }
-    // Whether the last painted page shows the fuchsia of an unread row.
-    virtual bool PaintedFuchsia() const { return false; }
+    // The grid that shows the list; none for the peer that draws nothing.
+    virtual QAbstractItemView *Grid() const { return nullptr; }
 
 protected:
     long long FRows = 0;
@@ -42,10 +43,13 @@ protected:
 };
 
 // The size of the page painted in every tick: the user grid of the console's window as it
-// opens, for the peers that have no window of their own.
+// opens, for the peer that has no window of its own.
 constexpr int PageWidth = 233;
 constexpr int PageHeight = 540;
 bool HasFuchsia(const QImage &image);
+// What the event loop does once a handler returns: posted events, then the dirty regions of the
+// shown windows painted (into the offscreen platform's backing store).
+void ReturnToEventLoop();
 
 // ---- the bare client library ------------------------------------------------------------------
 
@@ -87,8 +91,9 @@ private:
 
 // ---- Qt's own MySQL driver --------------------------------------------------------------------
 
-// A QSqlQueryModel in a QTableView: re-queried, walked through the model, the row selected
-// and the visible page painted, unread rows in fuchsia through the model's background role.
+// A QSqlQueryModel in a shown QTableView: re-queried, walked through the model, the row
+// selected, and the visible page repainted with unread rows in fuchsia through the model's
+// background role.
 class TTickQt : public TTickPeer {
 public:
     TTickQt(std::string database, bool compress);
@@ -96,7 +101,7 @@ public:
     std::string Name() const override { return "Qt"; }
     void Start() override;
     void Run() override;
-    bool PaintedFuchsia() const override;
+    QAbstractItemView *Grid() const override;
 
 private:
     struct TImpl;
@@ -116,4 +121,42 @@ public:
 private:
     struct TImpl;
     std::unique_ptr<TImpl> F;
+};
+
+// ---- ours ---------------------------------------------------------------------------------------
+
+class TConsole;
+
+// The console's window: UserRefresh as the list's timer calls it, then the event loop repaints
+// the grid's visible page (the draw hook painting unread rows fuchsia).
+class TTickOurs : public TTickPeer {
+public:
+    TTickOurs(std::string database, bool compress);
+    ~TTickOurs() override;
+    std::string Name() const override { return "ours"; }
+    void Start() override;
+    void Run() override;
+    QAbstractItemView *Grid() const override;
+
+private:
+    std::string FDatabase;
+    bool FCompress;
+    std::unique_ptr<TConsole> FConsole;
+};
+
+// The console's window: MessageRefresh of the selected user, then the event loop carries out
+// the scroll to the bottom.
+class TConversationOurs : public TConversationPeer {
+public:
+    TConversationOurs(std::string database, bool compress);
+    ~TConversationOurs() override;
+    std::string Name() const override { return "ours"; }
+    void Start() override;
+    void Run() override;
+    std::string Text() const override;
+
+private:
+    std::string FDatabase;
+    bool FCompress;
+    std::unique_ptr<TConsole> FConsole;
 };

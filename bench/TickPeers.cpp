@@ -2,6 +2,7 @@
 #include "bench/LoopPeers.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -28,6 +29,11 @@ int ColumnOf(MYSQL_RES *result, const char *name)
 }
 
 } // namespace
+
+void ReturnToEventLoop()
+{
+    QCoreApplication::processEvents();
+}
 
 bool HasFuchsia(const QImage &image)
 {
@@ -123,7 +129,6 @@ struct TTickQt::TImpl {
     QString Sql;
     TUnreadModel Model;
     QTableView View;
-    QImage Page;
     int AccountColumn = -1;
 
     ~TImpl()
@@ -179,7 +184,6 @@ void TTickQt::Start()
     F->View.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     F->View.resize(PageWidth, PageHeight);
     F->View.show();
-    F->Page = QImage(F->View.size(), QImage::Format_ARGB32_Premultiplied);
     F->Query();
 }
 
@@ -208,10 +212,10 @@ void TTickQt::Run()
         F->View.selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         F->View.scrollTo(target);
     }
-    F->View.render(&F->Page);
+    ReturnToEventLoop();
 }
 
-bool TTickQt::PaintedFuchsia() const
+QAbstractItemView *TTickQt::Grid() const
 {
-    return HasFuchsia(F->Page);
+    return &F->View;
 }
