@@ -96,6 +96,8 @@ MYSQL *FreshDatabase(const std::string &name, const std::string &countSql, long 
 
 void InsertUsers(MYSQL *db, int users)
 {
+    if (users == 0)
+        return;
     // seq_1_to_N is the server's sequence engine; a million rows go in one statement.
     RawExec(db, "INSERT INTO zeltaro_users (account_id, login, date_last_write, date_last_read, "
                 "admin01_read, admin02_read, admin03_read, AndroidPelnix, AndroidPelnixPro) "
@@ -128,6 +130,11 @@ void PrepareConversation(int messages)
     if (!db)
         return;
     InsertUsers(db, 100);
+    if (messages == 0) {
+        std::printf("%s: no messages, filled\n", name.c_str());
+        mysql_close(db);
+        return;
+    }
     // The conversation: a message every 7 minutes back from now, one in three a reply; texts of
     // a few words to a few lines (Cyrillic, some with inner line breaks, CR LF as replies store
     // them or a bare LF as a client may); every 300th message at midnight (never two on one day); service_text NULL on

@@ -19,7 +19,9 @@
 #include <QTemporaryDir>
 
 #include <clocale>
+#include <malloc.h>
 #include <map>
+#include <typeinfo>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,23 +39,55 @@ bool Compressed()
     return !(value && std::strcmp(value, "0") == 0);
 }
 
+// One peer per process, kept from one call of the case to the next (the benchmark library calls
+// a case several times while it settles the number of iterations): the console starts once and
+// then ticks, as it does when it runs.
+struct THeldPeer {
+    std::string Case;
+    std::unique_ptr<TLoopPeer> Peer;
+    long Baseline = 0;
+};
+THeldPeer Held;
+
+// The resident size of the process once the same peer has started on the empty database and
+// run one step there (its window, connection, painted page and fonts); what the case's own rows
+// add is the peak above it. The empty peer is gone before the real one starts, and the memory
+// it freed is taken again by the real one's fixed parts.
+template <typename TPeer>
+long EmptyBaseline(const std::string &emptyDatabase)
+{
+    {
+        TPeer empty(emptyDatabase, Compressed());
+        empty.Start();
+        empty.Run();
+    }
+    return CurrentRssKiB();
+}
+
 // Every peer of a case runs the same steps per iteration; the first run before the loop puts
 // each in the state the loop repeats (for the tick: the last user selected, so that the walk
 // reads every row, and the last page of the list on screen).
 template <typename TPeer>
-void RunCase(benchmark::State &state, TPeer &peer, long long expectedRows)
+void RunCase(benchmark::State &state, const std::string &database, const std::string &emptyDatabase,
+             long long expectedRows)
 {
     try {
-        // The process before the peer: what it adds, window and connection included, is its own.
-        const long rssBefore = CurrentRssKiB();
-        peer.Start();
-        peer.Run();
+        const std::string name = typeid(TPeer).name() + std::to_string(state.range(0));
+        if (Held.Case != name) {
+            Held = THeldPeer();
+            Held.Baseline = EmptyBaseline<TPeer>(emptyDatabase);
+            Held.Peer = std::make_unique<TPeer>(database, Compressed());
+            Held.Peer->Start();
+            Held.Peer->Run();
+            Held.Case = name;
+        }
         for (auto _ : state)
-            peer.Run();
-        if (peer.Rows() != expectedRows)
+            Held.Peer->Run();
+        if (Held.Peer->Rows() != expectedRows)
             state.SkipWithError("the database does not hold the expected rows; run --prepare");
-        Report(state, rssBefore, peer.Rows());
+        Report(state, Held.Baseline, Held.Peer->Rows());
     } catch (const std::exception &e) {
+        Held = THeldPeer();
         state.SkipWithError(e.what());
     }
 }
@@ -62,16 +96,14 @@ template <typename TPeer>
 void BM_Tick(benchmark::State &state)
 {
     const int users = static_cast<int>(state.range(0));
-    TPeer peer(UsersDatabaseName(users), Compressed());
-    RunCase(state, peer, users);
+    RunCase<TPeer>(state, UsersDatabaseName(users), UsersDatabaseName(0), users);
 }
 
 template <typename TPeer>
 void BM_Conversation(benchmark::State &state)
 {
     const int messages = static_cast<int>(state.range(0));
-    TPeer peer(MessagesDatabaseName(messages), Compressed());
-    RunCase(state, peer, messages);
+    RunCase<TPeer>(state, MessagesDatabaseName(messages), MessagesDatabaseName(0), messages);
 }
 
 void TickCases(benchmark::internal::Benchmark *benchmark)
@@ -180,6 +212,12 @@ int Check()
 
 int main(int argc, char **argv)
 {
+    // A result freed at the end of a step would otherwise be handed back to the system when it
+    // happens to sit at the top of the heap, and the next step would pay the page faults of
+    // taking it again: a matter of luck in each process's heap layout. Every peer keeps its
+    // freed memory for the next step instead, so the figures compare the work and not the luck.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
     // The administrators' regional settings; the conversation's dates are written in them.
     setenv("LC_ALL", "ru_RU.UTF-8", 1);
     std::setlocale(LC_ALL, "C.UTF-8");
@@ -206,8 +244,11 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--prepare") == 0) {
             try {
+                // The empty ones give each peer's own memory without rows.
+                PrepareUsers(0);
                 for (const int users : UserCounts)
                     PrepareUsers(users);
+                PrepareConversation(0);
                 for (const int messages : MessageCounts)
                     PrepareConversation(messages);
                 return 0;
@@ -234,6 +275,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    Held = THeldPeer();
     benchmark::Shutdown();
     return 0;
 }

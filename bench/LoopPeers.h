@@ -9,13 +9,20 @@
 #include <memory>
 #include <string>
 
-class TTickPeer {
+class TLoopPeer {
 public:
-    virtual ~TTickPeer() = default;
+    virtual ~TLoopPeer() = default;
     virtual std::string Name() const = 0;
     virtual void Start() = 0;
     virtual void Run() = 0;
     long long Rows() const { return FRows; }
+
+protected:
+    long long FRows = 0;
+};
+
+class TTickPeer : public TLoopPeer {
+public:
     // After a run: the account the list stopped on and whether an unread row was met on the way.
     int SelectedAccount() const { return FSelectedAccount; }
     bool NewMessage() const { return FNewMessage; }
@@ -23,23 +30,14 @@ public:
     virtual QAbstractItemView *Grid() const { return nullptr; }
 
 protected:
-    long long FRows = 0;
     int FSelectedAccount = 0;
     bool FNewMessage = false;
 };
 
-class TConversationPeer {
+class TConversationPeer : public TLoopPeer {
 public:
-    virtual ~TConversationPeer() = default;
-    virtual std::string Name() const = 0;
-    virtual void Start() = 0;
-    virtual void Run() = 0;
-    long long Rows() const { return FRows; }
     // The conversation as the view holds it: every line ended by CR LF, in UTF-8.
     virtual std::string Text() const = 0;
-
-protected:
-    long long FRows = 0;
 };
 
 // The size of the page painted in every tick: the user grid of the console's window as it
