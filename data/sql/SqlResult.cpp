@@ -2,15 +2,11 @@
 
 TSqlResult::TSqlResult(const TClientLibrary &library, MYSQL_RES *result)
     : FLibrary(library), FResult(result), FColumns(library.mysql_fetch_fields(result)),
-      FColumnCount(library.mysql_num_fields(result))
+      FColumnCount(library.mysql_num_fields(result)),
+      FRowCount(static_cast<int>(library.mysql_num_rows(result))),
+      FNotIndexed(library.mysql_row_tell(result))
 {
-    FRows.reserve(static_cast<size_t>(library.mysql_num_rows(result)));
-    for (;;) {
-        const MYSQL_ROW_OFFSET offset = library.mysql_row_tell(result);
-        if (!library.mysql_fetch_row(result))
-            break;
-        FRows.push_back(offset);
-    }
+    FRows.reserve(static_cast<size_t>(FRowCount));
 }
 
 TSqlResult::~TSqlResult()
@@ -18,14 +14,29 @@ TSqlResult::~TSqlResult()
     FLibrary.mysql_free_result(FResult);
 }
 
-const char *TSqlResult::Value(int row, int column, unsigned long *length) const
+void TSqlResult::Load(int row) const
 {
-    if (row != FLoadedRow) {
+    // Rows not yet indexed are indexed on the way, each one read as it is passed; a walk from
+    // the first row to the last therefore reads every row once.
+    while (static_cast<int>(FRows.size()) <= row) {
+        FLibrary.mysql_row_seek(FResult, FNotIndexed);
+        FRows.push_back(FNotIndexed);
+        FLoadedValues = FLibrary.mysql_fetch_row(FResult);
+        FNotIndexed = FLibrary.mysql_row_tell(FResult);
+        FLoadedRow = static_cast<int>(FRows.size()) - 1;
+    }
+    if (FLoadedRow != row) {
         FLibrary.mysql_row_seek(FResult, FRows[static_cast<size_t>(row)]);
         FLoadedValues = FLibrary.mysql_fetch_row(FResult);
-        FLoadedLengths = FLibrary.mysql_fetch_lengths(FResult);
         FLoadedRow = row;
     }
+    FLoadedLengths = FLibrary.mysql_fetch_lengths(FResult);
+}
+
+const char *TSqlResult::Value(int row, int column, unsigned long *length) const
+{
+    if (row != FLoadedRow || !FLoadedLengths)
+        Load(row);
     const char *value = FLoadedValues[column];
     if (length)
         *length = value ? FLoadedLengths[column] : 0;

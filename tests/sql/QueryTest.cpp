@@ -228,6 +228,30 @@ TEST_F(Query, NavigationAndLocate)
     }
 }
 
+// A grid paints the last page straight after the open, then the first, then rows around the
+// selection: every row reads its own values, NULLs and lengths, in whatever order it is asked.
+TEST_F(Query, RowsReadInAnyOrderAfterTheOpen)
+{
+    TSqlQuery query(Connection, u"Q"_s);
+    query.SetSQL({u"SELECT seq AS n, CONCAT(REPEAT('x', seq % 7), seq) AS word, IF(seq % 5 = 0, NULL, seq * 2) AS twice "
+                  "FROM seq_1_to_50"_s});
+    query.Open();
+    ASSERT_EQ(query.RecordCount(), 50);
+    for (const int row : {49, 0, 25, 26, 24, 49, 48, 1, 0}) {
+        TSqlQuery::TActiveRecordScope scope(query, row);
+        const int n = row + 1;
+        EXPECT_EQ(query.FieldByName(u"n"_s).AsInteger(), n) << row;
+        EXPECT_EQ(query.FieldByName(u"word"_s).AsBytes(), QByteArray(n % 7, 'x') + QByteArray::number(n)) << row;
+        EXPECT_EQ(query.FieldByName(u"twice"_s).IsNull(), n % 5 == 0) << row;
+        if (n % 5 != 0)
+            EXPECT_EQ(query.FieldByName(u"twice"_s).AsInteger(), n * 2) << row;
+    }
+    query.Last();
+    EXPECT_EQ(query.FieldByName(u"n"_s).AsInteger(), 50);
+    query.First();
+    EXPECT_EQ(query.FieldByName(u"word"_s).AsString(), u"x1"_s);
+}
+
 TEST_F(Query, EmptyResultIsBothEnds)
 {
     TSqlQuery query(Connection, u"Q"_s);
