@@ -2,8 +2,8 @@
 #include "console/ConsoleTexts.h"
 #include "console/UnitFormMain.h"
 #include "data/UnitDM.h"
+#include "platform/DateTimeWriter.h"
 #include "platform/Exception.h"
-#include "platform/LocaleFormats.h"
 
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -65,10 +65,10 @@ struct TMessageFields {
 
 // One message as the view shows it: the support's replies with their author, the user's
 // messages with the service text; a NULL column is empty.
-void AppendMessage(QString &view, const TMessageFields &fields)
+void AppendMessage(QString &view, const TMessageFields &fields, TDateTimeWriter &dates)
 {
     const TWallClock date = fields.Date.AsDateTime();
-    view += FormatDateTime(date.Date, date.Time);
+    view += dates.DateTime(date.Date, date.Time);
     view += u' ';
     if (fields.Direction.AsInteger() == SupportToUser) {
         view += fields.Author.AsString();
@@ -119,8 +119,10 @@ void TFormMain::MessageRefresh()
     // The view's new text: its lines, each ended by a break.
     QString text;
     const TMessageFields fields(messages);
+    // The regional formats are read once for all the dates of the conversation.
+    TDateTimeWriter dates;
     for (; !messages.Eof(); messages.Next())
-        AppendMessage(text, fields);
+        AppendMessage(text, fields, dates);
     // Every break of the new text counts as CR LF, as it does in the view's.
     const qsizetype newLength = text.size() + text.count(u'\n');
 
