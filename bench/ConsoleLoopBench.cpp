@@ -120,8 +120,10 @@ void ConversationCases(benchmark::internal::Benchmark *benchmark)
     benchmark->ArgName("messages")->Unit(benchmark::kMillisecond);
 }
 
+BENCHMARK(BM_Tick<TTickOurs>)->Name("BM_TickOurs")->Apply(TickCases);
 BENCHMARK(BM_Tick<TTickRaw>)->Name("BM_TickRaw")->Apply(TickCases);
 BENCHMARK(BM_Tick<TTickQt>)->Name("BM_TickQt")->Apply(TickCases);
+BENCHMARK(BM_Conversation<TConversationOurs>)->Name("BM_ConversationOurs")->Apply(ConversationCases);
 BENCHMARK(BM_Conversation<TConversationRaw>)->Name("BM_ConversationRaw")->Apply(ConversationCases);
 BENCHMARK(BM_Conversation<TConversationQt>)->Name("BM_ConversationQt")->Apply(ConversationCases);
 
@@ -164,7 +166,8 @@ int Check()
         TTickRaw raw(database, Compressed());
         TTickQt qt(database, Compressed());
         std::map<const TTickPeer *, int> paints;
-        for (TTickPeer *peer : std::initializer_list<TTickPeer *>{&raw, &qt}) {
+        TTickOurs ours(database, Compressed());
+        for (TTickPeer *peer : std::initializer_list<TTickPeer *>{&raw, &qt, &ours}) {
             peer->Start();
             peer->Run();
             TPaintCounter counter(peer->Grid());
@@ -174,7 +177,7 @@ int Check()
         const std::string name = "tick/users:" + std::to_string(users) + ": ";
         if (raw.Rows() != users)
             fail(name + "the database does not hold the expected users; run --prepare");
-        for (const TTickPeer *peer : std::initializer_list<const TTickPeer *>{&qt}) {
+        for (const TTickPeer *peer : std::initializer_list<const TTickPeer *>{&qt, &ours}) {
             if (peer->SelectedAccount() != raw.SelectedAccount() || peer->NewMessage() != raw.NewMessage())
                 fail(name + peer->Name() + " selected " + std::to_string(peer->SelectedAccount()) + " (unread "
                      + std::to_string(peer->NewMessage()) + "), raw " + std::to_string(raw.SelectedAccount())
@@ -191,14 +194,15 @@ int Check()
         const std::string database = MessagesDatabaseName(messages);
         TConversationRaw raw(database, Compressed());
         TConversationQt qt(database, Compressed());
-        for (TConversationPeer *peer : std::initializer_list<TConversationPeer *>{&raw, &qt}) {
+        TConversationOurs ours(database, Compressed());
+        for (TConversationPeer *peer : std::initializer_list<TConversationPeer *>{&raw, &qt, &ours}) {
             peer->Start();
             peer->Run();
         }
         const std::string name = "conversation/messages:" + std::to_string(messages) + ": ";
         if (raw.Rows() != messages)
             fail(name + "the database does not hold the expected messages; run --prepare");
-        for (const TConversationPeer *peer : std::initializer_list<const TConversationPeer *>{&qt})
+        for (const TConversationPeer *peer : std::initializer_list<const TConversationPeer *>{&qt, &ours})
             if (peer->Text() != raw.Text())
                 fail(name + peer->Name() + " built another text (" + std::to_string(peer->Text().size())
                      + " bytes, raw " + std::to_string(raw.Text().size()) + ")");
