@@ -187,8 +187,9 @@ int Check()
             if (!HasFuchsia(peer->Grid()->viewport()->grab().toImage()))
                 fail(name + peer->Name() + " shows no unread row in fuchsia");
         }
-        std::printf("%sselected %d, unread %d, rows %lld\n", name.c_str(), raw.SelectedAccount(),
-                    int(raw.NewMessage()), raw.Rows());
+        std::printf("%sselected %d, unread %d, rows %lld, page %dx%d (ours) and %dx%d (Qt)\n", name.c_str(),
+                    raw.SelectedAccount(), int(raw.NewMessage()), raw.Rows(), ours.Grid()->viewport()->width(),
+                    ours.Grid()->viewport()->height(), qt.Grid()->viewport()->width(), qt.Grid()->viewport()->height());
     }
     for (const int messages : MessageCounts) {
         const std::string database = MessagesDatabaseName(messages);

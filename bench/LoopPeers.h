@@ -40,10 +40,11 @@ public:
     virtual std::string Text() const = 0;
 };
 
-// The size of the page painted in every tick: the user grid of the console's window as it
-// opens, for the peer that has no window of its own.
-constexpr int PageWidth = 233;
-constexpr int PageHeight = 540;
+// The size of the page painted in every tick (the grid's area inside its headers and scroll
+// bars): the user grid's in the console's window as it opens, for the peer that has no window
+// of its own (--check prints both).
+constexpr int PageWidth = 203;
+constexpr int PageHeight = 548;
 bool HasFuchsia(const QImage &image);
 // What the event loop does once a handler returns: posted events, then the dirty regions of the
 // shown windows painted (into the offscreen platform's backing store).

@@ -182,9 +182,19 @@ void TTickQt::Start()
     F->View.setSelectionBehavior(QAbstractItemView::SelectRows);
     F->View.setSelectionMode(QAbstractItemView::SingleSelection);
     F->View.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    F->View.resize(PageWidth, PageHeight);
     F->View.show();
     F->Query();
+    // The page itself is the size of the console's; the headers and the scroll bars come around
+    // it (settled twice: a scroll bar may come or go with the first size).
+    for (int pass = 0; pass < 2; ++pass) {
+        ReturnToEventLoop();
+        const QSize frame = F->View.size() - F->View.viewport()->size();
+        F->View.resize(PageWidth + frame.width(), PageHeight + frame.height());
+    }
+    ReturnToEventLoop();
+    // A shown view makes its first row current by itself; the first tick starts with none, as
+    // the other peers' does, and ends on the last row.
+    F->View.selectionModel()->clear();
 }
 
 void TTickQt::Run()
