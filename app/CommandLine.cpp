@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 
-#include "data/UnitDM.h"
 #include "platform/Guard.h"
+#include "platform/Version.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -48,7 +48,7 @@ std::optional<int> HandleCommandLine(int argc, char **argv)
     // would follow argv[0] ("zeltaro" through the link in bin, "Zeltaro" run directly) and the
     // desktop could not match the window to its entry reliably.
     QCoreApplication::setApplicationName(ApplicationTitle());
-    QCoreApplication::setApplicationVersion(TDM::GetVersion().StringVersion);
+    QCoreApplication::setApplicationVersion(AppVersionOf(ExecutableVersion()).StringVersion);
     QGuiApplication::setDesktopFileName(DesktopEntryName);
     if (argc <= 1)
         return std::nullopt;

@@ -4,7 +4,7 @@
 #include "console/ProgramLife.h"
 #include "platform/Guard.h"
 #include "platform/TerminationSignal.h"
-#include "shell/ErrorBox.h"
+#include "kit/ErrorBox.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -16,7 +16,7 @@ set(zeltaro_dist ${PROJECT_BINARY_DIR}/dist)
 
 # Icons and the alert sound are made by a small program linking the tray's own drawing.
 add_executable(zeltaro_desktop_assets dist/DesktopAssets.cpp)
-target_link_libraries(zeltaro_desktop_assets PRIVATE zeltaro_options zeltaro_console)
+target_link_libraries(zeltaro_desktop_assets PRIVATE zeltaro_options zeltaro_kit)
 set(zeltaro_assets ${zeltaro_dist}/Sound/Alert.wav)
 foreach(size IN ITEMS 16 32 48 64 128 256)
   list(APPEND zeltaro_assets ${zeltaro_dist}/icons/hicolor/${size}x${size}/apps/zeltaro.png)

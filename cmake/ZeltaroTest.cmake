@@ -5,6 +5,9 @@ function(zeltaro_add_test name)
   cmake_parse_arguments(ARG "" "LOCK;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE zeltaro_options zeltaro_testsupport ${ARG_LIBS})
+  # A test that includes the window's header must be compiled against the ui_ header of the
+  # form as it is now: after an edit of the .ui, uic runs before any test compiles.
+  add_dependencies(${name} zeltaro_console_autogen)
   set(props "")
   if(ARG_LOCK)
     list(APPEND props RESOURCE_LOCK ${ARG_LOCK})

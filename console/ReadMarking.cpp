@@ -5,7 +5,7 @@
 #include "console/UnitFormMain.h"
 #include "data/UnitDM.h"
 #include "platform/Exception.h"
-#include "shell/TrayIcon.h"
+#include "kit/TrayIcon.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "console/UnitFormMain.h"
 #include "data/UnitDM.h"
 #include "platform/LocaleFormats.h"
-#include "shell/DBGrid.h"
+#include "kit/DBGrid.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -102,19 +102,6 @@ bool HasGuiApplication()
 
 } // namespace
 
-TAppVersion AppVersionOf(const TFileVersion &version)
-{
-    TAppVersion result;
-    result.StringVersion = QStringLiteral("%1.%2.%3.%4")
-                               .arg(version.Major)
-                               .arg(version.Minor)
-                               .arg(version.Release)
-                               .arg(version.Build);
-    // toInt gives 0 for a number beyond qint32, which is the documented result for it.
-    result.IntegerVersion = QString(result.StringVersion).remove(QLatin1Char('.')).toInt();
-    return result;
-}
-
 TDM::TDM(const QString &exePath, TLogCallback log)
     : FDQueryUserList(FDConnection, QStringLiteral("FDQueryUserList")),
       FDQueryNotify(FDConnection, QStringLiteral("FDQueryNotify")),

@@ -8,20 +8,11 @@
 #include <QString>
 #include <functional>
 
-struct TAppVersion {
-    QString StringVersion;
-    qint32 IntegerVersion = 0;
-};
-
 // File name of the client library beside the executable (set by the build: libmariadb.so.3
 // on Linux).
 extern const QString ClientLibraryFileName;
 // File name of the connection-parameter file beside the executable.
 extern const QString ConnectionFileName;      // "ZeltaroDB.ini"
-
-// "a.b.c.d" and the same digits read as one decimal number; a number that does not fit a
-// 32-bit signed integer gives 0 (nothing in the console reads it, so no wrapped value).
-TAppVersion AppVersionOf(const TFileVersion &version);
 
 class TDM {
 public:

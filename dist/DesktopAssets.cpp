@@ -5,7 +5,7 @@
 //   zeltaro_desktop_assets <output folder>
 //     <output folder>/icons/hicolor/<n>x<n>/apps/zeltaro.png
 //     <output folder>/Sound/Alert.wav
-#include "shell/TrayImages.h"
+#include "kit/TrayImages.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/TextFile.h"
 
-#include "platform/linux/FileIo.h"
+#include "platform/FileIo.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

@@ -3,7 +3,7 @@
 
 #include "platform/InOutError.h"
 #include "platform/TextFile.h"
-#include "platform/linux/FileIo.h"
+#include "platform/FileIo.h"
 
 #include <QStringDecoder>
 

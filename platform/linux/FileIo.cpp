@@ -1,4 +1,4 @@
-#include "platform/linux/FileIo.h"
+#include "platform/FileIo.h"
 
 #include "platform/InOutError.h"
 

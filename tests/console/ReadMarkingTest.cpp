@@ -4,7 +4,7 @@
 
 #include "data/UnitDM.h"
 #include "platform/SoundPlayer.h"
-#include "shell/TrayIcon.h"
+#include "kit/TrayIcon.h"
 
 #include <QDir>
 #include <QPushButton>

@@ -5,7 +5,7 @@
 // X11 session manager and cannot run offscreen; the handler itself is tested here.
 #include "tests/console/ConsoleFixture.h"
 
-#include "shell/TrayIcon.h"
+#include "kit/TrayIcon.h"
 
 #include <QAction>
 #include <QApplication>

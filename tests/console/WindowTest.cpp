@@ -2,8 +2,8 @@
 // and Enter acting as the conversation page's default button.
 #include "tests/console/ConsoleFixture.h"
 
-#include "shell/TrayIcon.h"
-#include "shell/TrayImages.h"
+#include "kit/TrayIcon.h"
+#include "kit/TrayImages.h"
 
 #include <QAction>
 #include <QHeaderView>

@@ -243,8 +243,9 @@ TEST_F(Query, RowsReadInAnyOrderAfterTheOpen)
         EXPECT_EQ(query.FieldByName(u"n"_s).AsInteger(), n) << row;
         EXPECT_EQ(query.FieldByName(u"word"_s).AsBytes(), QByteArray(n % 7, 'x') + QByteArray::number(n)) << row;
         EXPECT_EQ(query.FieldByName(u"twice"_s).IsNull(), n % 5 == 0) << row;
-        if (n % 5 != 0)
+        if (n % 5 != 0) {
             EXPECT_EQ(query.FieldByName(u"twice"_s).AsInteger(), n * 2) << row;
+        }
     }
     query.Last();
     EXPECT_EQ(query.FieldByName(u"n"_s).AsInteger(), 50);

@@ -163,7 +163,7 @@ TEST(TextLimits, SetTheServerDoesNotUseIsRefusedNamingBoth)
     EXPECT_EQ(log.Count(u"lost"_s), 0);
 
     // Names of one set are the same set.
-    for (const QString set : {u"utf8"_s, u"utf8mb3"_s, u"UTF8MB4"_s}) {
+    for (const QString &set : {u"utf8"_s, u"utf8mb3"_s, u"UTF8MB4"_s}) {
         TSqlConnection same;
         PointAt(same, db, set);
         EXPECT_NO_THROW(same.Open()) << set.toStdString();

@@ -6,11 +6,11 @@
 #include "data/UnitDM.h"
 #include "platform/Guard.h"
 #include "platform/Paths.h"
-#include "shell/EnterKeyFilter.h"
-#include "shell/TrayIcon.h"
-#include "shell/TrayImages.h"
-#include "shell/WindowFont.h"
-#include "shell/WrapCaption.h"
+#include "kit/EnterKeyFilter.h"
+#include "kit/TrayIcon.h"
+#include "kit/TrayImages.h"
+#include "kit/WindowFont.h"
+#include "kit/WrapCaption.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,5 +1,5 @@
-#include "shell/TrayIcon.h"
-#include "shell/TrayImages.h"
+#include "kit/TrayIcon.h"
+#include "kit/TrayImages.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "shell/WindowFont.h"
+#include "kit/WindowFont.h"
 
 #include <QFile>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "shell/EnterKeyFilter.h"
+#include "kit/EnterKeyFilter.h"
 
 #include <QKeyEvent>
 

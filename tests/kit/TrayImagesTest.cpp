@@ -1,4 +1,4 @@
-#include "shell/TrayImages.h"
+#include "kit/TrayImages.h"
 
 #include <QColor>
 #include <QImage>

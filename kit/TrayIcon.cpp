@@ -1,4 +1,4 @@
-#include "shell/TrayIcon.h"
+#include "kit/TrayIcon.h"
 
 #include <QGuiApplication>
 #include <QMenu>

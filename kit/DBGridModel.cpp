@@ -1,4 +1,4 @@
-#include "shell/DBGridModel.h"
+#include "kit/DBGridModel.h"
 
 #include "data/sql/SqlQuery.h"
 #include "platform/LocaleFormats.h"

@@ -1,4 +1,4 @@
-#include "shell/ErrorBox.h"
+#include "kit/ErrorBox.h"
 
 #include "platform/Guard.h"
 

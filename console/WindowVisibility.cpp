@@ -4,7 +4,7 @@
 // one way out of the message loop is a close that "Выход" has allowed.
 #include "console/UnitFormMain.h"
 #include "platform/Guard.h"
-#include "shell/TrayIcon.h"
+#include "kit/TrayIcon.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "shell/DBGrid.h"
+#include "kit/DBGrid.h"
 
 #include "platform/LocaleFormats.h"
-#include "tests/shell/DataControlsFixture.h"
+#include "tests/kit/DataControlsFixture.h"
 
 #include <QHeaderView>
 #include <QImage>

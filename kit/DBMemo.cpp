@@ -1,4 +1,4 @@
-#include "shell/DBMemo.h"
+#include "kit/DBMemo.h"
 
 #include "data/sql/SqlQuery.h"
 

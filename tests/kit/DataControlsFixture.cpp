@@ -1,4 +1,4 @@
-#include "tests/shell/DataControlsFixture.h"
+#include "tests/kit/DataControlsFixture.h"
 
 DataControlsFixture::DataControlsFixture()
 {

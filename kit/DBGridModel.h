@@ -1,6 +1,6 @@
 #pragma once
 // The grid's model: the fetched rows of the bound query, read on demand.
-#include "shell/DBGrid.h"
+#include "kit/DBGrid.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "shell/DBGrid.h"
+#include "kit/DBGrid.h"
 
 #include "data/sql/SqlQuery.h"
-#include "shell/DBGridModel.h"
+#include "kit/DBGridModel.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

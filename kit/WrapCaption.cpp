@@ -1,4 +1,4 @@
-#include "shell/WrapCaption.h"
+#include "kit/WrapCaption.h"
 
 #include <QFontMetrics>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "shell/DBMemo.h"
+#include "kit/DBMemo.h"
 
-#include "tests/shell/DataControlsFixture.h"
+#include "tests/kit/DataControlsFixture.h"
 
 #include <QScrollBar>
 
