@@ -23,10 +23,6 @@ inline const QString DefaultAdminNumber = QStringLiteral("01");
 // Shown beside a number that names no read-flag column, and raised by Save for it.
 inline const QString InvalidAdminNumber = QStringLiteral("Номер администратора должен быть 01, 02 или 03");
 
-// Announcements: their author, and the statement line that narrows the recipients to the users
-// of the Android client.
-inline const QString AnnouncementAuthor = QStringLiteral("Объявление");
-inline const QString AndroidRecipientsClause = QStringLiteral("WHERE (AndroidPelnix=1 OR AndroidPelnixPro=1)");
 // Raised by an operation that needs the database when start-up stopped before making the data
 // module.
 inline const QString NoDataModule = QStringLiteral("Нет подключения к базе данных: запуск программы не завершён");

@@ -5,7 +5,6 @@
 #include "platform/DateTimeWriter.h"
 #include "platform/Exception.h"
 
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -14,7 +13,6 @@
 
 namespace {
 
-const QString LineBreak = QStringLiteral("\r\n");
 constexpr int SupportToUser = 1;
 
 // Appends the message text to the view's text, each of its own lines ended by a break ("\n").
@@ -38,34 +36,9 @@ void AppendTextLines(QString &view, const QString &text)
     view += u'\n';
 }
 
-// The breaks in the reply box's own text: between paragraphs, and the line separator that
-// Shift+Enter puts in.
-const QRegularExpression &ReplyLineBreaks()
-{
-    static const QRegularExpression breaks(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));
-    return breaks;
-}
-
-// The columns of the conversation, found once per refresh.
-struct TMessageFields {
-    explicit TMessageFields(TSqlQuery &messages)
-        : Date(messages.FieldByName(QStringLiteral("date")))
-        , Direction(messages.FieldByName(QStringLiteral("direction")))
-        , Author(messages.FieldByName(QStringLiteral("author")))
-        , Text(messages.FieldByName(QStringLiteral("text")))
-        , ServiceText(messages.FieldByName(QStringLiteral("service_text")))
-    {
-    }
-    const TField &Date;
-    const TField &Direction;
-    const TField &Author;
-    const TField &Text;
-    const TField &ServiceText;
-};
-
 // One message as the view shows it: the support's replies with their author, the user's
 // messages with the service text; a NULL column is empty.
-void AppendMessage(QString &view, const TMessageFields &fields, TDateTimeWriter &dates)
+void AppendMessage(QString &view, const TConversationFields &fields, TDateTimeWriter &dates)
 {
     const TWallClock date = fields.Date.AsDateTime();
     view += dates.DateTime(date.Date, date.Time);
@@ -87,38 +60,26 @@ qsizetype CrLfLength(const QTextDocument &document)
     return qsizetype(document.characterCount() - 1) + qsizetype(document.blockCount() - 1);
 }
 
-// Characters of code 32 or less (blanks, tabs, line breaks, other controls) off both ends.
-QString TrimControls(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
-
 } // namespace
 
 void TFormMain::MessageRefresh()
 {
-    if (DM == nullptr)
+    if (FDM == nullptr)
         return;
-    TSqlQuery &messages = DM->FDQueryMessageList;
-    messages.Close();
+    TDM &data = *FDM;
+    data.CloseConversation();
 
     const int account = SelectedAccount();
     if (account == 0)
         return;
 
-    messages.ParamByName(QStringLiteral("account_id")).SetAsInteger(account);
-    messages.Open();
-    const auto close = qScopeGuard([&messages] { messages.Close(); });
+    data.OpenConversation(account);
+    const auto close = qScopeGuard([&data] { data.CloseConversation(); });
+    TSqlQuery &messages = data.FDQueryMessageList;
 
     // The view's new text: its lines, each ended by a break.
     QString text;
-    const TMessageFields fields(messages);
+    const TConversationFields fields = data.ConversationFields();
     // The regional formats are read once for all the dates of the conversation.
     TDateTimeWriter dates;
     for (; !messages.Eof(); messages.Next())
@@ -144,26 +105,16 @@ void TFormMain::BitBtnSendClick()
     const QString reply = MemoSend->document()->toRawText();
     if (reply.isEmpty())
         return;
+    TDM &data = Data();
     // A reply stored under no user reaches nobody: it stays in the box until one is selected.
     const int account = SelectedAccount();
     if (account == 0)
         throw Exception(ConsoleTexts::NoUserToReplyTo);
-    const QString author = EditName->text();
-
-    TSqlQuery &send = DM->FDQuerySend;
-    send.ParamByName(QStringLiteral("account")).SetAsInteger(account);
-    send.ParamByName(QStringLiteral("author")).SetAsString(author);
-    // Every break the administrator typed is a line break, which the trimming removes at the
-    // ends; those inside go out as CR LF, as the users' applications expect them.
-    QString text = reply;
-    text.replace(ReplyLineBreaks(), QStringLiteral("\n"));
-    text = TrimControls(text);
-    text.replace(QLatin1Char('\n'), LineBreak);
-    send.ParamByName(QStringLiteral("Text")).SetAsString(text);
 
     std::exception_ptr sendError;
     try {
-        send.ExecSQL();
+        // Stored trimmed, its breaks as CR LF, as the users' applications expect them.
+        data.StoreReply(account, EditName->text(), reply);
     } catch (...) {
         sendError = std::current_exception();
     }

@@ -27,8 +27,8 @@ const QString ExitText = QStringLiteral("Выход");
 constexpr int SplitterMinSize = 30;
 }
 
-TFormMain::TFormMain(TProgramLife &life, const QString &exeFileName)
-    : FLife(life), FExeFileName(exeFileName.isEmpty() ? ExecutableFileName() : exeFileName)
+TFormMain::TFormMain(const QString &exeFileName)
+    : FExeFileName(exeFileName)
 {
     setupUi(this);
     ApplyWindowFonts();
@@ -57,13 +57,13 @@ TFormMain::TFormMain(TProgramLife &life, const QString &exeFileName)
     RGNotifyPostItems->setId(RGNotifyPostAndroid, 1);
 
     DBGrid1->SetColumns({
-        {QStringLiteral("account_id"), QStringLiteral("ЛС"), 32},
-        {QStringLiteral("login"), QStringLiteral("Логин"), 50},
-        {QStringLiteral("date_last_write"), QStringLiteral("Дата сообщения"), 147},
-        {QStringLiteral("date_last_read"), QStringLiteral("Дата последнего чтения"), -1},
+        {DMColumns::UserAccount, QStringLiteral("ЛС"), 32},
+        {DMColumns::UserLogin, QStringLiteral("Логин"), 50},
+        {DMColumns::UserLastWrite, QStringLiteral("Дата сообщения"), 147},
+        {DMColumns::UserLastRead, QStringLiteral("Дата последнего чтения"), -1},
     });
-    DBGrid2->SetColumns({{QStringLiteral("date"), QString(), 204}});
-    DBMemo1->SetDataField(QStringLiteral("text"));
+    DBGrid2->SetColumns({{DMColumns::AnnouncementDate, QString(), 204}});
+    DBMemo1->SetDataField(DMColumns::AnnouncementText);
 
     BuildNonVisualParts();
     WireEvents();
@@ -211,9 +211,11 @@ void TFormMain::BindDataSources(TDM &dm)
     DBMemo1->SetDataSource(&dm.DSNotify);
 }
 
-void TFormMain::UnbindDataSources()
+void TFormMain::ReleaseDataModule()
 {
     DBGrid1->SetDataSource(nullptr);
     DBGrid2->SetDataSource(nullptr);
     DBMemo1->SetDataSource(nullptr);
+    FDM = nullptr;
+    FOfferedDM = nullptr;
 }

@@ -3,11 +3,15 @@
 #include "console/UnitFormMain.h"
 #include "data/UnitDM.h"
 #include "platform/Guard.h"
+#include "platform/Paths.h"
 
 TFormMain *FormMain = nullptr;
 TDM *DM = nullptr;
 
-TProgramLife::TProgramLife(const QString &exeFileName) : FExeFileName(exeFileName) {}
+TProgramLife::TProgramLife(const QString &exeFileName)
+    : FExeFileName(exeFileName.isEmpty() ? ExecutableFileName() : exeFileName)
+{
+}
 
 TProgramLife::~TProgramLife()
 {
@@ -17,9 +21,13 @@ TProgramLife::~TProgramLife()
 TFormMain &TProgramLife::Window()
 {
     if (!FWindow) {
-        FWindow = std::make_unique<TFormMain>(*this, FExeFileName);
-        // The data module made during start-up reaches the window through the global.
+        FWindow = std::make_unique<TFormMain>(FExeFileName);
         FormMain = FWindow.get();
+        TFormMain *window = FWindow.get();
+        // The module's errors go to the window's event log.
+        FDM = std::make_unique<TDM>(ExtractFilePath(FExeFileName),
+                                    [window](const QString &message) { window->Log(message); });
+        FWindow->SetDataModule(*FDM);
     }
     return *FWindow;
 }
@@ -34,26 +42,11 @@ TFormMain &TProgramLife::Start()
 
 void TProgramLife::End()
 {
-    ReleaseDM();
+    if (FWindow)
+        FWindow->ReleaseDataModule();
+    DM = nullptr;
+    FDM.reset();
     // The window's end logs "Завершение" through FormDestroy, after the data module is gone.
     FWindow.reset();
     FormMain = nullptr;
-}
-
-TDM &TProgramLife::CreateDM(const QString &exePath)
-{
-    ReleaseDM();
-    TFormMain &window = Window();
-    FDM = std::make_unique<TDM>(exePath, [&window](const QString &message) { window.Log(message); });
-    DM = FDM.get();
-    window.BindDataSources(*FDM);
-    return *FDM;
-}
-
-void TProgramLife::ReleaseDM()
-{
-    if (FWindow)
-        FWindow->UnbindDataSources();
-    DM = nullptr;
-    FDM.reset();
 }

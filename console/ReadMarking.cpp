@@ -7,22 +7,6 @@
 #include "platform/Exception.h"
 #include "kit/TrayIcon.h"
 
-namespace {
-
-const QString UsersTable = QStringLiteral("zeltaro_users");
-
-// The statement is written out whole on every run rather than kept with parameters: its column
-// cannot be a parameter. Only a column that ReadFlagColumn gave and an integer reach it.
-QString MarkAsReadStatement(const QString &column, bool all, qint64 account)
-{
-    QString text = QStringLiteral("UPDATE %1 SET `%2` = 1").arg(UsersTable, column);
-    if (!all)
-        text += QStringLiteral(" WHERE account_id = %1").arg(account);
-    return text;
-}
-
-} // namespace
-
 void TFormMain::MarkReadMessage(bool All)
 {
     // A number that names no read-flag column builds no statement: the marking stops here and
@@ -30,12 +14,10 @@ void TFormMain::MarkReadMessage(bool All)
     const std::optional<QString> column = ReadFlagColumn(EditNumber->text());
     if (!column)
         throw Exception(ConsoleTexts::InvalidAdminNumber);
-    if (!DM)
-        throw Exception(ConsoleTexts::NoDataModule);
+    TDM &data = Data();
 
     // No list, or an empty one, selects nobody: account 0.
-    DM->FDQueryMarkAsRead.SetSQL({MarkAsReadStatement(*column, All, SelectedAccount())});
-    DM->FDQueryMarkAsRead.ExecSQL();
+    data.MarkRead(*column, All ? std::nullopt : std::optional<int>(SelectedAccount()));
 
     NewMessage = false;
     ShowNotify(true);

@@ -1,9 +1,9 @@
 // Start-up and shutdown of the console.
 #include "console/ConsoleTexts.h"
-#include "console/ProgramLife.h"
 #include "console/UnitFormMain.h"
 #include "data/UnitDM.h"
 #include "platform/Autostart.h"
+#include "platform/Exception.h"
 #include "platform/Guard.h"
 #include "platform/Paths.h"
 
@@ -38,7 +38,7 @@ void TFormMain::FormCreate()
 
     CreateDataModule();
 
-    if (DM->ConnectDB()) {
+    if (FDM->ConnectDB()) {
         // Each timer starts and its tick runs once at once; a first tick that fails ends
         // start-up here.
         TimerUserList->start();
@@ -52,12 +52,24 @@ void TFormMain::FormCreate()
 
 void TFormMain::CreateDataModule()
 {
-    TDM &dm = FLife.CreateDM(ExePath);
+    if (FOfferedDM == nullptr)
+        throw Exception(ConsoleTexts::NoDataModule);
+    FDM = FOfferedDM;
+    ::DM = FDM;
+    BindDataSources(*FDM);
     // A module that cannot load its parameters still exists with its built-in list: the error
     // is shown and start-up goes on to connect.
+    TDM &dm = *FDM;
     Guarded([&dm] { dm.DataModuleCreate(); })();
     if (OnDataModuleCreated)
         OnDataModuleCreated(dm);
+}
+
+TDM &TFormMain::Data() const
+{
+    if (FDM == nullptr)
+        throw Exception(ConsoleTexts::NoDataModule);
+    return *FDM;
 }
 
 void TFormMain::FormDestroy()

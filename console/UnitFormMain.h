@@ -1,10 +1,10 @@
 #pragma once
-// The console's one window. Its controls come from shell/FormMain.ui and keep their component
+// The console's one window. Its controls come from console/FormMain.ui and keep their component
 // names (EditName, DBGrid1, TSMain, ...). Its members live in one file per concern:
 //   console/Startup.cpp         start-up and shutdown          console/Settings.cpp  settings, sound choice
 //   console/EventLog.cpp        the event log                  console/ProgramLife.*  who builds and ends it
-//   shell/FormMainView.cpp      construction, non-visual parts, WireEvents (every connect)
-//   shell/WindowVisibility.cpp  close, minimise, tray click, log-off, "Выход"
+//   console/FormMainView.cpp    construction, non-visual parts, WireEvents (every connect)
+//   console/WindowVisibility.cpp close, minimise, tray click, log-off, "Выход"
 // Each activity adds its own file to console/ (UserList.cpp, Conversation.cpp, ReadMarking.cpp,
 // Announcements.cpp) with its members in its section below and its connects in its block of
 // WireEvents.
@@ -21,17 +21,16 @@ class QFileDialog;
 class QMenu;
 class QTimer;
 class TDM;
-class TProgramLife;
 struct TDBGridDrawContext;
 class TTrayIcon;
 
 class TFormMain : public QMainWindow, public Ui::FormMain {
     Q_OBJECT
 public:
-    // Built by TProgramLife, which owns it and the data module that start-up makes.
-    // `exeFileName`: the executable's full path, empty for the running one. Tests give a file
-    // in a folder of their own, which then holds ZeltaroDB.ini and the client library.
-    TFormMain(TProgramLife &life, const QString &exeFileName);
+    // Built by TProgramLife, which owns it and the data module it hands over.
+    // `exeFileName`: the executable's full path. Tests give a file in a folder of their own,
+    // which then holds ZeltaroDB.ini and the client library.
+    explicit TFormMain(const QString &exeFileName);
     // Runs FormDestroy (guarded) when FormCreate has run.
     ~TFormMain() override;
 
@@ -69,7 +68,7 @@ public:
     void DBGrid1DrawColumnCell(TDBGridDrawContext &context);
     void Edit1Change();
     void ButtonCopyLoginClick();
-    // The selected user's account_id: the current row of the list; 0 when the list is closed
+    // The selected user's account number: the current row of the list; 0 when the list is closed
     // or empty.
     int SelectedAccount() const;
 
@@ -101,7 +100,7 @@ public:
     // reopens the announcement list; raises, the caller guards it.
     void ButtonNotifyClick();
 
-    // ---- window visibility (shell/WindowVisibility.cpp) ------------------------------------
+    // ---- window visibility (console/WindowVisibility.cpp) ------------------------------------
     // Whether start-up got as far as routing the minimise event to the window's handler.
     bool MinimizeHandlerInstalled() const { return FMinimizeHandlerInstalled; }
     // Shows the window if hidden, hides it if shown; shown, it is restored as the system's
@@ -121,10 +120,15 @@ public:
     // The session manager's question before a log-off or shut-down; true lets the session end.
     bool SessionEndQuery();
 
-    // ---- data binding (shell/FormMainView.cpp) ---------------------------------------------
-    void BindDataSources(TDM &dm);
-    // The grids and the memo let go of the queries; done before the data module goes.
-    void UnbindDataSources();
+    // ---- the data module (console/Startup.cpp, FormMainView.cpp) ---------------------------
+    // The module that start-up puts to use at its data-module step; handed over by the owner
+    // before start-up runs, and nothing reaches it before that step.
+    void SetDataModule(TDM &dm) { FOfferedDM = &dm; }
+    // The module in use, or null while start-up has not reached it.
+    TDM *DataModule() const { return FDM; }
+    // The grids and the memo let go of the queries and the module is no longer used; done
+    // before the data module goes.
+    void ReleaseDataModule();
 
     // ---- seams ----------------------------------------------------------------------------
     // Shows the open-file dialog and gives the confirmed name, or nothing on cancel. Tests
@@ -135,7 +139,7 @@ public:
     std::function<void(TDM &)> OnDataModuleCreated;
 
 private:
-    // view (shell/FormMainView.cpp)
+    // view (console/FormMainView.cpp)
     void BuildNonVisualParts();
     void ApplyWindowFonts();
     void WireEvents();
@@ -143,7 +147,7 @@ private:
     void ShowAdministratorNumberState();
     void ShowPathSound();
     void ShowAppVersion(const QString &version);
-    // window visibility (shell/WindowVisibility.cpp)
+    // window visibility (console/WindowVisibility.cpp)
     void InstallMinimizeHandler();
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -152,9 +156,14 @@ private:
     // logic (console/)
     void ReadSettings();
     void CreateDataModule();
+    void BindDataSources(TDM &dm);
+    // The module in use for an operation that needs the database; raises when start-up
+    // stopped before putting one to use.
+    TDM &Data() const;
 
-    TProgramLife &FLife;
     QString FExeFileName;
+    TDM *FOfferedDM = nullptr;
+    TDM *FDM = nullptr;
     bool FCreateRan = false;
     bool FMinimizeHandlerInstalled = false;
     // The one sound of the window: a new alert cuts off the one still playing.
@@ -163,6 +172,6 @@ private:
 
 // The window, set by TProgramLife before FormCreate runs.
 extern TFormMain *FormMain;
-// The data module, created by start-up and owned by TProgramLife, which ends it before the
-// window.
+// The data module in use, set by start-up when it puts the owner's module to use; cleared by
+// TProgramLife, which ends the module before the window.
 extern TDM *DM;

@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString AccountIdField = QStringLiteral("account_id");
-const QString LoginField = QStringLiteral("login");
 const QColor UnreadBackground(255, 0, 255);
 constexpr int FirstTickInterval = 1000;
 constexpr int TickInterval = 10000;
@@ -29,23 +27,18 @@ bool IsUnread(const TField &flag)
 
 int TFormMain::SelectedAccount() const
 {
-    if (DM == nullptr)
-        return 0;
-    TSqlQuery &list = DM->FDQueryUserList;
-    if (!list.Active() || list.IsEmpty())
-        return 0;
-    return list.FieldByName(AccountIdField).AsInteger();
+    return FDM == nullptr ? 0 : FDM->CurrentAccount();
 }
 
 void TFormMain::UserRefresh()
 {
-    if (DM == nullptr)
+    if (FDM == nullptr)
         return;
     // The column is named afresh at each refresh, so a changed number counts without Save; a
     // number that names no column finds nobody unread.
     const std::optional<QString> flagColumn = ReadFlagColumn(EditNumber->text());
 
-    TSqlQuery &list = DM->FDQueryUserList;
+    TSqlQuery &list = FDM->FDQueryUserList;
     // The grid waits for the walk to end, and is given back its list even when the re-query
     // fails (it then shows no rows).
     list.DisableControls();
@@ -53,13 +46,12 @@ void TFormMain::UserRefresh()
 
     const int remembered = SelectedAccount();
 
-    list.Close();
-    list.Open();
+    FDM->ReopenUserList();
 
     NewMessage = false;
 
-    const TField &account = list.FieldByName(AccountIdField);
-    const TField *flag = flagColumn ? &list.FieldByName(*flagColumn) : nullptr;
+    const TField &account = FDM->UserAccountField();
+    const TField *flag = flagColumn ? &FDM->UserReadFlag(*flagColumn) : nullptr;
     // Rows below the selected user are not looked at: only an unread user at or above the
     // selection counts. Running off the end leaves the last row current.
     while (!list.Eof()) {
@@ -86,27 +78,22 @@ void TFormMain::TimerUserListTimer()
 
 void TFormMain::DBGrid1DrawColumnCell(TDBGridDrawContext &context)
 {
-    if (DM == nullptr)
+    if (FDM == nullptr)
         return;
     const std::optional<QString> flagColumn = ReadFlagColumn(EditNumber->text());
     if (!flagColumn)
         return;
     // The grid has made the painted row the list's current one for this call.
-    if (IsUnread(DM->FDQueryUserList.FieldByName(*flagColumn)))
+    if (IsUnread(FDM->UserReadFlag(*flagColumn)))
         context.Background = UnreadBackground;
 }
 
 void TFormMain::Edit1Change()
 {
-    if (DM == nullptr)
-        return;
-    TSqlQuery &list = DM->FDQueryUserList;
-    if (!list.Active())
+    if (FDM == nullptr)
         return;
     const QString text = Edit1->text();
-    const bool found = list.Locate(LoginField, [&text](const TField &login) {
-        return !login.IsNull() && StartsWithIgnoringCase(login.AsString(), text);
-    });
+    const bool found = FDM->LocateLogin([&text](const QString &login) { return StartsWithIgnoringCase(login, text); });
     // The grid follows a move of the list; a match on the row already current must come into
     // view too.
     if (found)
@@ -115,8 +102,6 @@ void TFormMain::Edit1Change()
 
 void TFormMain::ButtonCopyLoginClick()
 {
-    QString login;
-    if (DM != nullptr && DM->FDQueryUserList.Active() && !DM->FDQueryUserList.IsEmpty())
-        login = DM->FDQueryUserList.FieldByName(LoginField).AsString();
-    QGuiApplication::clipboard()->setText(login);
+    // No list, or an empty one, copies an empty text, as a grid without rows would.
+    QGuiApplication::clipboard()->setText(FDM == nullptr ? QString() : FDM->CurrentLogin());
 }

@@ -3,10 +3,18 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <exception>
 
 const QString ClientLibraryFileName = QStringLiteral(ZELTARO_CLIENT_LIBRARY_NAME);
 const QString ConnectionFileName = QStringLiteral("ZeltaroDB.ini");
+
+const QString DMColumns::UserAccount = QStringLiteral("account_id");
+const QString DMColumns::UserLogin = QStringLiteral("login");
+const QString DMColumns::UserLastWrite = QStringLiteral("date_last_write");
+const QString DMColumns::UserLastRead = QStringLiteral("date_last_read");
+const QString DMColumns::AnnouncementDate = QStringLiteral("date");
+const QString DMColumns::AnnouncementText = QStringLiteral("text");
 
 namespace {
 
@@ -88,6 +96,29 @@ const QStringList NotifyPostSQL = {
     QStringLiteral(":Text as text "),
     QStringLiteral("FROM zeltaro_users"),
 };
+
+const QString UsersTable = QStringLiteral("zeltaro_users");
+
+// Announcements: their author, and the statement line that narrows the recipients to the users
+// of the Android client.
+const QString AnnouncementAuthor = QStringLiteral("Объявление");
+const QString AndroidRecipientsClause = QStringLiteral("WHERE (AndroidPelnix=1 OR AndroidPelnixPro=1)");
+
+const QString ConversationAccountParam = QStringLiteral("account_id");
+const QString ReplyAccountParam = QStringLiteral("account");
+const QString AuthorParam = QStringLiteral("author");
+const QString TextParam = QStringLiteral("Text");
+
+// The marking statement is written out whole on every run rather than kept with parameters:
+// its column cannot be a parameter. Only a column that the administrator-number rule gave and
+// an integer reach it.
+QString MarkAsReadStatement(const QString &column, std::optional<int> account)
+{
+    QString text = QStringLiteral("UPDATE %1 SET `%2` = 1").arg(UsersTable, column);
+    if (account)
+        text += QStringLiteral(" WHERE account_id = %1").arg(*account);
+    return text;
+}
 
 // The announcement list selects columns it does not group by; MySQL 5.7 and 8 refuse that
 // under ONLY_FULL_GROUP_BY, which they switch on by default. Only this session is changed.
@@ -221,6 +252,132 @@ bool TDM::ConnectDB()
     if (openError)
         std::rethrow_exception(openError);
     return true;
+}
+
+QString StoredText(const QString &typed)
+{
+    QString text;
+    text.reserve(typed.size() + typed.size() / 16);
+    // The ends are found first, on the text as typed; the two separators are breaks, and so
+    // go from the ends as the other breaks do.
+    const auto trimmed = [](QChar c) {
+        return c.unicode() <= 32 || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
+    qsizetype begin = 0, end = typed.size();
+    while (begin < end && trimmed(typed.at(begin)))
+        ++begin;
+    while (end > begin && trimmed(typed.at(end - 1)))
+        --end;
+    for (qsizetype i = begin; i < end; ++i) {
+        const QChar c = typed.at(i);
+        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            if (c == u'\r' && i + 1 < end && typed.at(i + 1) == u'\n')
+                ++i;
+            text += QStringLiteral("\r\n");
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+void TDM::ReopenUserList()
+{
+    FDQueryUserList.Close();
+    FDQueryUserList.Open();
+}
+
+int TDM::CurrentAccount()
+{
+    if (!FDQueryUserList.Active() || FDQueryUserList.IsEmpty())
+        return 0;
+    return FDQueryUserList.FieldByName(DMColumns::UserAccount).AsInteger();
+}
+
+QString TDM::CurrentLogin()
+{
+    if (!FDQueryUserList.Active() || FDQueryUserList.IsEmpty())
+        return QString();
+    return FDQueryUserList.FieldByName(DMColumns::UserLogin).AsString();
+}
+
+const TField &TDM::UserAccountField()
+{
+    return FDQueryUserList.FieldByName(DMColumns::UserAccount);
+}
+
+const TField &TDM::UserReadFlag(const QString &column)
+{
+    return FDQueryUserList.FieldByName(column);
+}
+
+bool TDM::LocateLogin(const std::function<bool(const QString &)> &matches)
+{
+    if (!FDQueryUserList.Active())
+        return false;
+    return FDQueryUserList.Locate(DMColumns::UserLogin, [&matches](const TField &login) {
+        return !login.IsNull() && matches(login.AsString());
+    });
+}
+
+void TDM::OpenConversation(int account)
+{
+    FDQueryMessageList.Close();
+    FDQueryMessageList.ParamByName(ConversationAccountParam).SetAsInteger(account);
+    FDQueryMessageList.Open();
+}
+
+void TDM::CloseConversation()
+{
+    FDQueryMessageList.Close();
+}
+
+TConversationFields TDM::ConversationFields()
+{
+    return TConversationFields{
+        FDQueryMessageList.FieldByName(QStringLiteral("date")),
+        FDQueryMessageList.FieldByName(QStringLiteral("direction")),
+        FDQueryMessageList.FieldByName(QStringLiteral("author")),
+        FDQueryMessageList.FieldByName(QStringLiteral("text")),
+        FDQueryMessageList.FieldByName(QStringLiteral("service_text")),
+    };
+}
+
+void TDM::StoreReply(int account, const QString &author, const QString &text)
+{
+    FDQuerySend.ParamByName(ReplyAccountParam).SetAsInteger(account);
+    FDQuerySend.ParamByName(AuthorParam).SetAsString(author);
+    FDQuerySend.ParamByName(TextParam).SetAsString(StoredText(text));
+    FDQuerySend.ExecSQL();
+}
+
+void TDM::MarkRead(const QString &column, std::optional<int> account)
+{
+    FDQueryMarkAsRead.SetSQL({MarkAsReadStatement(column, account)});
+    FDQueryMarkAsRead.ExecSQL();
+}
+
+void TDM::PostAnnouncement(const QString &text, bool androidOnly)
+{
+    TSqlQuery &post = FDQueryNotifyPost;
+    if (androidOnly)
+        post.AddLine(AndroidRecipientsClause);
+    // The statement goes back to its stored lines whatever happens below, so the next
+    // announcement reaches whom its own choice says.
+    const qsizetype clauseLine = post.SQL().size() - 1;
+    const auto removeClause = qScopeGuard([&post, androidOnly, clauseLine] {
+        if (androidOnly)
+            post.RemoveLine(clauseLine);
+    });
+    post.ParamByName(AuthorParam).SetAsString(AnnouncementAuthor);
+    post.ParamByName(TextParam).SetAsString(StoredText(text));
+    post.ExecSQL();
+}
+
+void TDM::ReopenAnnouncements()
+{
+    FDQueryNotify.Close();
+    FDQueryNotify.Open();
 }
 
 TAppVersion TDM::GetVersion()

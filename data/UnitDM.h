@@ -7,12 +7,38 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 // File name of the client library beside the executable (set by the build: libmariadb.so.3
 // on Linux).
 extern const QString ClientLibraryFileName;
 // File name of the connection-parameter file beside the executable.
 extern const QString ConnectionFileName;      // "ZeltaroDB.ini"
+
+// The columns the window's grids and memo show, named where the statements are written.
+namespace DMColumns {
+extern const QString UserAccount;       // the user list's account number
+extern const QString UserLogin;
+extern const QString UserLastWrite;
+extern const QString UserLastRead;
+extern const QString AnnouncementDate;
+extern const QString AnnouncementText;
+} // namespace DMColumns
+
+// One message of the conversation: the columns of the conversation query's current row, found
+// once per reading.
+struct TConversationFields {
+    const TField &Date;
+    const TField &Direction;
+    const TField &Author;
+    const TField &Text;
+    const TField &ServiceText;
+};
+
+// A text as the users' client applications take it: every line break (CR LF, CR, LF, and the
+// line and paragraph separators a text box puts in) is one CR LF, and the characters of code
+// 32 or below (blanks, breaks, other controls) are gone from both ends.
+QString StoredText(const QString &typed);
 
 class TDM {
 public:
@@ -36,6 +62,41 @@ public:
     static TAppVersion GetVersion();
 
     void SetLog(TLogCallback log) { FLog = std::move(log); }
+
+    // ---- the console's verbs: each writes its own statement and parameters ------------------
+    // Every verb raises what its statement raises, after the statement's error event has
+    // logged it.
+
+    // The user list read again from the server; left closed when that fails.
+    void ReopenUserList();
+    // The current user's account number; 0 when the list is closed or empty.
+    int CurrentAccount();
+    // The current user's login; empty when the list is closed or empty.
+    QString CurrentLogin();
+    // The list's account column and one of its read-flag columns (a name that the
+    // administrator-number rule gave), for a walk through the rows.
+    const TField &UserAccountField();
+    const TField &UserReadFlag(const QString &column);
+    // Makes the first user whose login matches current; false, and nothing moves, when none
+    // does or the list is closed. A NULL login matches nothing.
+    bool LocateLogin(const std::function<bool(const QString &)> &matches);
+
+    // The conversation of `account`, oldest message first, open until CloseConversation.
+    void OpenConversation(int account);
+    void CloseConversation();
+    TConversationFields ConversationFields();
+
+    // A reply from `author` to `account`, its text in StoredText's form.
+    void StoreReply(int account, const QString &author, const QString &text);
+    // The read flag `column` (a name the administrator-number rule gave) set for `account`,
+    // or for every user when there is none.
+    void MarkRead(const QString &column, std::optional<int> account);
+    // An announcement, in StoredText's form, stored once for every user or for the users of
+    // the Android clients only. The statement is back to its stored lines afterwards, whatever
+    // happened.
+    void PostAnnouncement(const QString &text, bool androidOnly);
+    // The announcement list read again from the server.
+    void ReopenAnnouncements();
 
     QString VendorLib;
     QString FFileNameDBINI;

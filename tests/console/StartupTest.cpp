@@ -5,6 +5,7 @@
 #include "data/UnitDM.h"
 #include "platform/Autostart.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -241,4 +242,40 @@ TEST_F(StartupTest, EndOfProgramWithUnwritableLogShowsTheErrorAfterTheDataModule
     EXPECT_TRUE(seen[0].DataModuleGone);
     EXPECT_TRUE(seen[0].GridsUnbound);
     EXPECT_EQ(Window(), nullptr);
+}
+
+// A start-up that stopped before the data-module step leaves every operation that needs the
+// database with one answer: there is no connection. A reply is not told that no user is
+// selected, and nothing is cleared from the boxes.
+TEST_F(StartupTest, WithoutADataModuleEveryDatabaseOperationSaysThereIsNoConnection)
+{
+    // The per-user folder cannot exist (a file holds its name): start-up stops at its first
+    // log line, long before the data-module step.
+    WriteLinesFile(Home.DataHome() + QStringLiteral("/Zeltaro"), {QStringLiteral("not a folder")});
+    TFormMain &form = Start();
+    ASSERT_EQ(Boxes.size(), 1u);
+    ASSERT_EQ(form.DataModule(), nullptr);
+    Boxes.clear();
+
+    form.EditNumber->setText(QStringLiteral("01"));
+    form.MemoSend->setPlainText(QStringLiteral("ответ"));
+    form.MemoNotify->setPlainText(QStringLiteral("объявление"));
+    const struct {
+        const char *Name;
+        QAbstractButton *Button;
+    } cases[] = {
+        {"reply", form.BitBtnSend},
+        {"mark one", form.ButtonMarkAsRead},
+        {"mark all", form.ButtonMarkAllAsRead},
+        {"announcement", form.ButtonNotify},
+    };
+    for (const auto &c : cases) {
+        Boxes.clear();
+        c.Button->click();
+        ASSERT_EQ(Boxes.size(), 1u) << c.Name;
+        EXPECT_EQ(Boxes[0].Text, QStringLiteral("Нет подключения к базе данных: запуск программы не завершён."))
+            << c.Name;
+    }
+    EXPECT_EQ(form.MemoSend->toPlainText(), QStringLiteral("ответ"));
+    EXPECT_EQ(form.MemoNotify->toPlainText(), QStringLiteral("объявление"));
 }
