@@ -16,6 +16,7 @@
 // The client is a process of its own per run: its time includes starting and connecting, its
 // cpu comes back as the counter child_cpu_ms and its peak memory as peak_rss_KiB (the largest
 // child this process has waited for; one case per process keeps that the client's own).
+#include "bench/BenchSupport.h"
 #include "console/ProgramLife.h"
 #include "console/UnitFormMain.h"
 #include "data/UnitDM.h"
@@ -24,8 +25,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <benchmark/benchmark.h>
-#include <mysql.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -57,61 +56,11 @@ const QString Announcement = QStringLiteral(
     "Возможны кратковременные перерывы в доступе к интернету и телевидению.\n\n"
     "Приносим извинения за временные неудобства. Служба технической поддержки.");
 
-struct TAddress {
-    std::string Host, User, Password;
-    unsigned Port = 0;
-};
-
-TAddress ServerAddress()
-{
-    auto env = [](const char *name) {
-        const char *value = std::getenv(name);
-        if (!value || !*value)
-            throw std::runtime_error(std::string(name) + " is not set; source the server's env file");
-        return std::string(value);
-    };
-    return {env("ZELTARO_DB_HOST"), env("ZELTARO_DB_USER"), env("ZELTARO_DB_PASSWORD"),
-            static_cast<unsigned>(std::stoul(env("ZELTARO_DB_PORT")))};
-}
-
 std::string SendDatabase() { return "zeltaro_bench_announce_" + std::to_string(SendUsers); }
 std::string ListDatabase(int copies) { return "zeltaro_bench_announcements_" + std::to_string(copies); }
 
-MYSQL *RawConnect(const std::string &database)
-{
-    const TAddress address = ServerAddress();
-    MYSQL *mysql = mysql_init(nullptr);
-    mysql_options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (!mysql_real_connect(mysql, address.Host.c_str(), address.User.c_str(), address.Password.c_str(),
-                            database.empty() ? nullptr : database.c_str(), address.Port, nullptr,
-                            CLIENT_MULTI_STATEMENTS))
-        throw std::runtime_error(std::string("connect: ") + mysql_error(mysql));
-    return mysql;
-}
-
-void RawExec(MYSQL *mysql, const std::string &sql)
-{
-    if (mysql_real_query(mysql, sql.data(), sql.size()) != 0)
-        throw std::runtime_error("statement failed: " + std::string(mysql_error(mysql)) + "\n" + sql);
-    do {
-        if (MYSQL_RES *result = mysql_store_result(mysql))
-            mysql_free_result(result);
-    } while (mysql_next_result(mysql) == 0);
-    if (mysql_errno(mysql) != 0)
-        throw std::runtime_error("statement failed: " + std::string(mysql_error(mysql)) + "\n" + sql);
-}
-
-long long RawCount(MYSQL *mysql, const std::string &sql)
-{
-    if (mysql_real_query(mysql, sql.data(), sql.size()) != 0)
-        return -1;
-    MYSQL_RES *result = mysql_store_result(mysql);
-    MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
-    const long long count = row && row[0] ? std::atoll(row[0]) : -1;
-    if (result)
-        mysql_free_result(result);
-    return count;
-}
+// The filling and checking sessions: uncompressed, with the schema's several statements in one go.
+MYSQL *AdminConnect(const std::string &database) { return RawConnect(database, false, true); }
 
 std::string Quoted(MYSQL *mysql, const QString &text)
 {
@@ -125,11 +74,11 @@ std::string Quoted(MYSQL *mysql, const QString &text)
 // A fresh database from data/schema.sql with `users` users (a third on the Android client).
 MYSQL *CreateDatabase(const std::string &name, const std::string &schema, int users)
 {
-    MYSQL *server = RawConnect(std::string());
+    MYSQL *server = AdminConnect(std::string());
     RawExec(server, "DROP DATABASE IF EXISTS `" + name + "`");
     RawExec(server, "CREATE DATABASE `" + name + "` CHARACTER SET utf8mb4");
     mysql_close(server);
-    MYSQL *db = RawConnect(name);
+    MYSQL *db = AdminConnect(name);
     RawExec(db, schema);
     RawExec(db, "INSERT INTO zeltaro_users (account_id, login, date_last_write, date_last_read, "
                 "AndroidPelnix, AndroidPelnixPro) "
@@ -141,13 +90,10 @@ MYSQL *CreateDatabase(const std::string &name, const std::string &schema, int us
 
 void Prepare()
 {
-    QFile schemaFile(QStringLiteral(ZELTARO_SOURCE_DIR "/data/schema.sql"));
-    if (!schemaFile.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read data/schema.sql");
-    const std::string schema = schemaFile.readAll().toStdString();
+    const std::string schema = SupportSchema();
 
     {
-        MYSQL *db = RawConnect(std::string());
+        MYSQL *db = AdminConnect(std::string());
         const bool kept = RawCount(db, "SELECT COUNT(*) FROM `" + SendDatabase() + "`.zeltaro_users") == SendUsers;
         mysql_close(db);
         if (kept) {
@@ -160,7 +106,7 @@ void Prepare()
 
     for (const int copies : ListCopies) {
         const std::string name = ListDatabase(copies);
-        MYSQL *probe = RawConnect(std::string());
+        MYSQL *probe = AdminConnect(std::string());
         const bool kept =
             RawCount(probe, "SELECT COUNT(*) FROM `" + name + "`.zeltaro_message WHERE masss_message = 1") == copies;
         mysql_close(probe);
@@ -268,20 +214,10 @@ public:
         const QString exePath = FExeDir.path() + QLatin1Char('/');
         if (!QFile::link(QStringLiteral(ZELTARO_CLIENT_LIBRARY), exePath + ClientLibraryFileName))
             throw std::runtime_error("cannot link the client library");
-        const TAddress address = ServerAddress();
         QFile file(exePath + ConnectionFileName);
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(ConnectionParams(database, true).join(QStringLiteral("\r\n")).toUtf8() + "\r\n") < 0)
             throw std::runtime_error("cannot write the connection file");
-        const QStringList lines = {
-            QStringLiteral("DriverID=MySQL"),
-            QStringLiteral("Server=") + QString::fromStdString(address.Host),
-            QStringLiteral("Port=") + QString::number(address.Port),
-            QStringLiteral("Database=") + QString::fromStdString(database),
-            QStringLiteral("User_Name=") + QString::fromStdString(address.User),
-            QStringLiteral("Password=") + QString::fromStdString(address.Password),
-            QStringLiteral("CharacterSet=utf8mb4"),
-        };
-        file.write(lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
         file.close();
         FLife = std::make_unique<TProgramLife>(exePath + QStringLiteral("Zeltaro"));
         TFormMain &window = FLife->Start();
@@ -300,13 +236,6 @@ private:
     std::unique_ptr<TProgramLife> FLife;
 };
 
-long PeakRssKiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 long ChildPeakRssKiB()
 {
     rusage usage{};
@@ -314,20 +243,9 @@ long ChildPeakRssKiB()
     return usage.ru_maxrss;
 }
 
-long CurrentRssKiB()
-{
-    long pages = 0, resident = 0;
-    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
 // The counters every case reports, in the order scripts/bench reads them (by name):
 // child_cpu_ms, peak_rss_KiB, rows, rss_before_KiB.
-void Report(benchmark::State &state, double childCpuMs, long peakKiB, long rssBeforeKiB, long long rows)
+void ReportCase(benchmark::State &state, double childCpuMs, long peakKiB, long rssBeforeKiB, long long rows)
 {
     state.counters["child_cpu_ms"] = benchmark::Counter(childCpuMs, benchmark::Counter::kAvgIterations);
     state.counters["peak_rss_KiB"] = static_cast<double>(peakKiB);
@@ -339,7 +257,7 @@ void EmptyMessages(MYSQL *admin) { RawExec(admin, "TRUNCATE TABLE zeltaro_messag
 
 void BM_AnnouncementOurs(benchmark::State &state)
 {
-    MYSQL *admin = RawConnect(SendDatabase());
+    MYSQL *admin = AdminConnect(SendDatabase());
     try {
         TRunningConsole console(SendDatabase());
         TFormMain &window = console.Window();
@@ -356,7 +274,7 @@ void BM_AnnouncementOurs(benchmark::State &state)
         rows = RawCount(admin, "SELECT COUNT(*) FROM zeltaro_message");
         if (rows != SendUsers || !window.MemoNotify->toPlainText().isEmpty() || DM->FDQueryNotify.RecordCount() != 1)
             state.SkipWithError("the announcement did not reach every user, or the list was not reopened");
-        Report(state, 0, PeakRssKiB(), rssBefore, rows);
+        ReportCase(state, 0, PeakRssKiB(), rssBefore, rows);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
@@ -365,7 +283,7 @@ void BM_AnnouncementOurs(benchmark::State &state)
 
 void BM_AnnouncementRaw(benchmark::State &state)
 {
-    MYSQL *admin = RawConnect(SendDatabase());
+    MYSQL *admin = AdminConnect(SendDatabase());
     try {
         const TStatements statements = DataModuleStatements();
         QString post = statements.NotifyPost.join(QLatin1Char('\n'));
@@ -389,7 +307,7 @@ void BM_AnnouncementRaw(benchmark::State &state)
         const long long rows = RawCount(admin, "SELECT COUNT(*) FROM zeltaro_message");
         if (rows != SendUsers)
             state.SkipWithError("the announcement did not reach every user");
-        Report(state, cpu, ChildPeakRssKiB(), 0, rows);
+        ReportCase(state, cpu, ChildPeakRssKiB(), 0, rows);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
@@ -410,7 +328,7 @@ void BM_AnnouncementListOurs(benchmark::State &state)
         }
         if (list.RecordCount() != copies / ListUsers)
             state.SkipWithError("the list does not hold one row per announcement; run --prepare");
-        Report(state, 0, PeakRssKiB(), rssBefore, list.RecordCount());
+        ReportCase(state, 0, PeakRssKiB(), rssBefore, list.RecordCount());
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
@@ -429,7 +347,7 @@ void BM_AnnouncementListRaw(benchmark::State &state)
             cpu += ChildCpuMs() - before;
             state.ResumeTiming();
         }
-        Report(state, cpu, ChildPeakRssKiB(), 0, copies / ListUsers);
+        ReportCase(state, cpu, ChildPeakRssKiB(), 0, copies / ListUsers);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }

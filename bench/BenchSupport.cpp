@@ -66,15 +66,15 @@ long long RawCount(MYSQL *mysql, const std::string &sql)
     return count;
 }
 
-namespace {
-
-std::string Schema()
+std::string SupportSchema()
 {
     QFile schemaFile(QStringLiteral(ZELTARO_SOURCE_DIR "/data/schema.sql"));
     if (!schemaFile.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read data/schema.sql");
     return schemaFile.readAll().toStdString();
 }
+
+namespace {
 
 // A fresh database with the support schema; nullptr when the one there already holds what is
 // wanted (`countSql` answers `wanted`), so that it is reused.
@@ -90,7 +90,7 @@ MYSQL *FreshDatabase(const std::string &name, const std::string &countSql, long 
         return nullptr;
     }
     RawExec(db, "DROP TABLE IF EXISTS zeltaro_users, zeltaro_message");
-    RawExec(db, Schema());
+    RawExec(db, SupportSchema());
     return db;
 }
 

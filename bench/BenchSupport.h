@@ -26,6 +26,9 @@ void RawExec(MYSQL *mysql, const std::string &sql);
 // The first column of the first row as a number; -1 when the statement fails or has no row.
 long long RawCount(MYSQL *mysql, const std::string &sql);
 
+// data/schema.sql: the support database's tables, several statements in one text.
+std::string SupportSchema();
+
 // Fills zeltaro_bench_<users> (none for 0) with users as the support database holds them (half with Cyrillic
 // logins, write times spread back from now, a few unread flags); a database that already holds
 // exactly that many users is kept.

@@ -1,6 +1,7 @@
 // The data module against a server of the test's own that is down, goes away in the middle of
 // a statement, or runs with the full-group-by mode that MySQL 5.7 and 8 switch on by default.
 #include "tests/data/DMFixture.h"
+#include "tests/support/ExpectThrow.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,9 @@ TEST(DMServerFault, UnreachableServerIsTriedFourTimesByEachAttempt)
     TDM &dm = *connected.DM;
     dm.FDConnection.ReconnectDelayMs = 10;
 
-    unsigned code = 0;
-    try {
-        dm.ConnectDB();
-        ADD_FAILURE() << "ConnectDB returned";
-    } catch (const EMySQLNativeException &e) {
-        code = e.ErrorCode();
-    }
+    const auto e = ExpectThrow<EMySQLNativeException>([&] { dm.ConnectDB(); }, "ConnectDB with the server down");
     // Connector/C reports a refused TCP connection as 2002, the layer as the 2003 it is.
-    EXPECT_EQ(code, 2003u);
+    EXPECT_EQ(e ? e->ErrorCode() : 0u, 2003u);
 
     QStringList kinds;
     for (const QString &line : std::as_const(connected.Log.Lines))

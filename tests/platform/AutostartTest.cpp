@@ -3,6 +3,7 @@
 
 #include "platform/Autostart.h"
 #include "platform/Exception.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 
@@ -210,19 +211,12 @@ TEST(Autostart, RefusedWriteRaisesRegistryErrorAndLeavesNoEntry)
     struct rlimit none = saved;
     none.rlim_cur = 0;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
-    bool raised = false;
-    QString message;
-    try {
-        RegisterAutostart(KName, QStringLiteral("/opt/zeltaro/Zeltaro"));
-    } catch (const ERegistryError &e) {
-        raised = true;
-        message = e.Message();
-    }
+    const auto e = ExpectThrow<ERegistryError>([] { RegisterAutostart(KName, QStringLiteral("/opt/zeltaro/Zeltaro")); },
+                                               "RegisterAutostart with every write refused");
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
 
-    EXPECT_TRUE(raised);
-    EXPECT_EQ(message, QStringLiteral("Failed to set data for 'Zeltaro'"));
+    EXPECT_EQ(e ? e->Message() : QString(), QStringLiteral("Failed to set data for 'Zeltaro'"));
     // A half-written entry would stand in the way of every later start.
     EXPECT_FALSE(QFileInfo::exists(path));
     RegisterAutostart(KName, QStringLiteral("/opt/zeltaro/Zeltaro"));

@@ -1,6 +1,7 @@
 #include "platform/Exception.h"
 #include "platform/InOutError.h"
 #include "platform/TextFile.h"
+#include "tests/support/ExpectThrow.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 
@@ -23,19 +24,6 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-// Runs `operation` and returns the I/O error it raised; fails the test when there was none.
-template <class F>
-EInOutError CaughtInOutError(F operation)
-{
-    try {
-        operation();
-    } catch (const EInOutError &e) {
-        return e;
-    }
-    ADD_FAILURE() << "no EInOutError";
-    return EInOutError(QString(), 0);
 }
 
 class TextFileTest : public ::testing::Test {
@@ -116,9 +104,12 @@ TEST_F(TextFileTest, AppendIsRefusedWhileAnotherWriterHoldsTheFile)
     const int other = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-    const EInOutError error = CaughtInOutError([&] { AppendTextFileLine(path, QStringLiteral("two")); });
-    EXPECT_EQ(error.ErrorCode(), EWOULDBLOCK);
-    EXPECT_EQ(error.Message(), QStringLiteral("I/O error %1").arg(EWOULDBLOCK));
+    const auto error = ExpectThrow<EInOutError>([&] { AppendTextFileLine(path, QStringLiteral("two")); },
+                                                "AppendTextFileLine to a held file");
+    if (error) {
+        EXPECT_EQ(error->ErrorCode(), EWOULDBLOCK);
+        EXPECT_EQ(error->Message(), QStringLiteral("I/O error %1").arg(EWOULDBLOCK));
+    }
     EXPECT_EQ(FileBytes(path), QByteArray("one\r\n"));
     // Reading is never held up by a writer.
     EXPECT_EQ(ReadTextFileLines(path), QStringList{QStringLiteral("one")});
@@ -171,11 +162,13 @@ TEST(TextFileFailures, EveryOperationRaisesTheSystemsError)
     };
     for (const TRow &row : rows) {
         SCOPED_TRACE(row.What);
-        const EInOutError error = CaughtInOutError(row.Operation);
-        EXPECT_EQ(error.ErrorCode(), row.ErrorNumber);
-        EXPECT_EQ(error.Message(), row.Message);
+        const auto error = ExpectThrow<EInOutError>(row.Operation);
+        if (!error)
+            continue;   // reported; the other rows still run
+        EXPECT_EQ(error->ErrorCode(), row.ErrorNumber);
+        EXPECT_EQ(error->Message(), row.Message);
         // The guard shows what() when it meets a plain std::exception; both must agree.
-        EXPECT_EQ(QString::fromUtf8(error.what()), row.Message);
+        EXPECT_EQ(QString::fromUtf8(error->what()), row.Message);
     }
     EXPECT_FALSE(QFile::exists(missingFile));
     EXPECT_FALSE(QFile::exists(missingFolder));

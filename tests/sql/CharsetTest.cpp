@@ -3,6 +3,7 @@
 #include "data/sql/SqlError.h"
 
 #include "tests/sql/SqlTestSupport.h"
+#include "tests/support/ExpectThrow.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -91,12 +92,10 @@ TEST(CharsetLimits, UndefinedBytesBecomeReplacementCharacters)
 
 TEST(CharsetLimits, UnknownSetIsAClearError)
 {
-    try {
-        TCharsetConverter converter(QStringLiteral("klingon8"));
-        FAIL() << "no error";
-    } catch (const EDatabaseError &e) {
-        EXPECT_TRUE(e.Message().contains(u"klingon8")) << e.what();
-    }
+    const auto e = ExpectThrow<EDatabaseError>([] { TCharsetConverter converter(QStringLiteral("klingon8")); },
+                                               "a converter for klingon8");
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->Message().contains(u"klingon8")) << e->what();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Opening the connection: driver, client library, parameters, events, character set.
 #include "tests/sql/SqlTestSupport.h"
+#include "tests/support/ExpectThrow.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -70,14 +71,11 @@ TEST(Connection, WithoutDriverItCannotConnectAndFiresNothing)
             connection.Params() << driver;
         TEventLog log;
         log.Watch(connection);
-        try {
-            connection.Open();
-            FAIL() << "connected without a driver";
-        } catch (const EMySQLNativeException &) {
-            FAIL() << "a server error instead of the missing driver";
-        } catch (const EDatabaseError &e) {
-            EXPECT_TRUE(e.Message().contains(u"DriverID"_s)) << e.what();
-        }
+        // An error of the layer, not a server error: the missing driver stops it before any connect.
+        const auto e = ExpectThrow<EDatabaseError, EMySQLNativeException>([&] { connection.Open(); },
+                                                                          "Open without a driver");
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->Message().contains(u"DriverID"_s)) << e->what();
         EXPECT_FALSE(connection.Connected());
         EXPECT_TRUE(log.Lines.isEmpty());
     }
@@ -108,12 +106,9 @@ TEST(Connection, UnusableClientLibraryNamesThePathAndFiresNothing)
         connection.VendorLib = path;
         TEventLog log;
         log.Watch(connection);
-        try {
-            connection.Open();
-            FAIL() << "opened with " << path.toStdString();
-        } catch (const EDatabaseError &e) {
-            EXPECT_TRUE(e.Message().contains(u'"' + path + u'"')) << e.what();
-        }
+        const auto e = ExpectThrow<EDatabaseError>([&] { connection.Open(); }, "Open with " + path.toStdString());
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->Message().contains(u'"' + path + u'"')) << e->what();
         EXPECT_TRUE(log.Lines.isEmpty()) << log.Lines.join(u'\n').toStdString();
         EXPECT_FALSE(connection.Connected());
     }
@@ -140,13 +135,10 @@ TEST(Connection, RefusedLoginFiresOnceNoRepairNoPassword)
     TEventLog log;
     log.Watch(connection);
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        try {
-            connection.Open();
-            FAIL() << "logged in with a wrong password";
-        } catch (const EMySQLNativeException &e) {
-            EXPECT_EQ(e.ErrorCode(), 1045u);
-            EXPECT_FALSE(e.Message().contains(password));
-        }
+        const auto e = ExpectThrow<EMySQLNativeException>([&] { connection.Open(); }, "Open with a wrong password");
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->ErrorCode(), 1045u);
+        EXPECT_FALSE(e->Message().contains(password));
         EXPECT_EQ(log.Count(u"conn: "_s), attempt);
     }
     EXPECT_EQ(log.Count(u"lost"_s), 0);
@@ -164,13 +156,10 @@ TEST(Connection, UnreachablePortFiresFourErrorsThenLost)
     connection.BeforeConnect = [&] { ++beforeConnects; };
     TEventLog log;
     log.Watch(connection);
-    try {
-        connection.Open();
-        FAIL() << "connected to a closed port";
-    } catch (const EMySQLNativeException &e) {
-        EXPECT_EQ(e.ErrorCode(), 2003u);
-        EXPECT_EQ(log.Lines.value(3), u"conn: "_s + e.Message());
-    }
+    const auto e = ExpectThrow<EMySQLNativeException>([&] { connection.Open(); }, "Open on a closed port");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->ErrorCode(), 2003u);
+    EXPECT_EQ(log.Lines.value(3), u"conn: "_s + e->Message());
     ASSERT_EQ(log.Lines.size(), 5) << log.Lines.join(u'\n').toStdString();
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(log.Lines[i].startsWith(u"conn: "_s)) << log.Lines[i].toStdString();
@@ -191,12 +180,9 @@ TEST(Connection, UnknownHostIsNotRepaired)
     SetParamLine(connection.Params(), u"LoginTimeout"_s, u"2"_s);
     TEventLog log;
     log.Watch(connection);
-    try {
-        connection.Open();
-        FAIL() << "connected";
-    } catch (const EMySQLNativeException &e) {
-        EXPECT_FALSE(e.IsConnectionLost()) << e.ErrorCode() << " " << e.what();
-    }
+    const auto e = ExpectThrow<EMySQLNativeException>([&] { connection.Open(); }, "Open on an unknown host");
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->IsConnectionLost()) << e->ErrorCode() << " " << e->what();
     EXPECT_EQ(log.Lines.size(), 1) << log.Lines.join(u'\n').toStdString();
 }
 
@@ -207,14 +193,10 @@ TEST(Connection, UnknownCharacterSetOfTheServerIsAClearError)
     PointAt(connection, db, u"swe7"_s);   // the server knows it; we do not
     TEventLog log;
     log.Watch(connection);
-    try {
-        connection.Open();
-        FAIL() << "opened with a set we cannot convert";
-    } catch (const EMySQLNativeException &e) {
-        FAIL() << e.what();
-    } catch (const EDatabaseError &e) {
-        EXPECT_TRUE(e.Message().contains(u"swe7"_s)) << e.what();
-    }
+    const auto e = ExpectThrow<EDatabaseError, EMySQLNativeException>([&] { connection.Open(); },
+                                                                      "Open with a set we cannot convert");
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->Message().contains(u"swe7"_s)) << e->what();
     EXPECT_FALSE(connection.Connected());
     EXPECT_TRUE(log.Lines.isEmpty());
 }
@@ -252,12 +234,9 @@ TEST(Connection, EnforcedEncryptionIsRequested)
     TEventLog log;
     log.Watch(connection);
     connection.Params() << u"UseSSL=True"_s;
-    try {
-        connection.Open();
-        FAIL() << "connected in the clear";
-    } catch (const EMySQLNativeException &e) {
-        EXPECT_EQ(e.ErrorCode(), 2026u) << e.what();   // an SSL connection error, not a repair case
-    }
+    const auto e = ExpectThrow<EMySQLNativeException>([&] { connection.Open(); }, "Open asking for SSL");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->ErrorCode(), 2026u) << e->what();   // an SSL connection error, not a repair case
     EXPECT_FALSE(connection.Connected());
     EXPECT_EQ(log.Lines.size(), 1) << log.Lines.join(u'\n').toStdString();
     // Off, the same parameters connect.

@@ -3,6 +3,7 @@
 // holds one case: the client library reads the socket's path from MYSQL_UNIX_PORT once, when
 // the process first uses it, so nothing may have used the library before.
 #include "tests/sql/SqlTestSupport.h"
+#include "tests/support/ExpectThrow.h"
 
 #include <QFile>
 #include <cstdlib>
@@ -41,13 +42,10 @@ TEST(LocalSocketFault, StoppedServerIsRepairedThenLost)
 
     // The next operation finds the socket gone (2002): repaired like an unreachable server.
     log.Lines.clear();
-    try {
-        list.Open();
-        FAIL() << "opened with the server down";
-    } catch (const EMySQLNativeException &e) {
-        EXPECT_EQ(e.ErrorCode(), 2002u) << e.what();
-        EXPECT_TRUE(e.IsConnectionLost());
-    }
+    const auto e = ExpectThrow<EMySQLNativeException>([&] { list.Open(); }, "Open with the server down");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->ErrorCode(), 2002u) << e->what();
+    EXPECT_TRUE(e->IsConnectionLost());
     EXPECT_EQ(log.Count(u"conn: "_s), 4) << log.Lines.join(u'\n').toStdString();
     EXPECT_EQ(log.Lines.value(4), u"lost"_s);
 

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QStringEncoder>
 #include "tests/sql/SqlTestSupport.h"
+#include "tests/support/ExpectThrow.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -62,13 +63,11 @@ TEST(ParamFileErrors, UnopenableFileNamesThePathAndKeepsTheList)
     for (const QString &path : {dir.filePath(u"absent/ZeltaroDB.ini"_s), dir.path()}) {
         TSqlConnection connection;
         connection.Params() = QStringList{u"CharacterSet=cp1251"_s};
-        try {
-            connection.LoadParamsFromFile(path);
-            FAIL() << "loaded " << path.toStdString();
-        } catch (const EInOutError &e) {
-            EXPECT_TRUE(e.Message().contains(u'"' + path + u'"')) << e.what();
-            EXPECT_NE(e.ErrorCode(), 0);
-        }
+        const auto e = ExpectThrow<EInOutError>([&] { connection.LoadParamsFromFile(path); },
+                                                "LoadParamsFromFile of " + path.toStdString());
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->Message().contains(u'"' + path + u'"')) << e->what();
+        EXPECT_NE(e->ErrorCode(), 0);
         EXPECT_EQ(connection.Params(), QStringList{u"CharacterSet=cp1251"_s});
     }
 }

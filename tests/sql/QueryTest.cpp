@@ -1,5 +1,6 @@
 // Statements with parameters, fields, navigation and the signals that controls follow.
 #include "tests/sql/SqlTestSupport.h"
+#include "tests/support/ExpectThrow.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -66,19 +67,13 @@ TEST_F(Query, UnknownParameterOrFieldFiresNoEvent)
     TSqlQuery query(Connection, u"FDQueryX"_s);
     Log.Watch(query);
     query.SetSQL({u"SELECT id, name FROM people"_s});
-    try {
-        query.ParamByName(u"nope"_s);
-        FAIL();
-    } catch (const EDatabaseError &e) {
-        EXPECT_TRUE(e.Message().contains(u"nope"_s));
-    }
+    const auto noParam = ExpectThrow<EDatabaseError>([&] { query.ParamByName(u"nope"_s); }, "ParamByName");
+    ASSERT_TRUE(noParam);
+    EXPECT_TRUE(noParam->Message().contains(u"nope"_s));
     query.Open();
-    try {
-        query.FieldByName(u"born"_s);
-        FAIL();
-    } catch (const EDatabaseError &e) {
-        EXPECT_EQ(e.Message(), u"FDQueryX: Field 'born' not found"_s);
-    }
+    const auto noField = ExpectThrow<EDatabaseError>([&] { query.FieldByName(u"born"_s); }, "FieldByName");
+    ASSERT_TRUE(noField);
+    EXPECT_EQ(noField->Message(), u"FDQueryX: Field 'born' not found"_s);
     EXPECT_EQ(query.FieldByName(u"NAME"_s).AsString(), u"Ann"_s);
     EXPECT_TRUE(Log.Lines.isEmpty());
 }
@@ -121,14 +116,10 @@ TEST_P(FieldTypes, DefinedFieldMustFindAColumnOfItsKind)
         EXPECT_NO_THROW(query.Open());
         EXPECT_TRUE(query.Active());
     } else {
-        try {
-            query.Open();
-            FAIL() << "opened";
-        } catch (const EMySQLNativeException &e) {
-            FAIL() << e.what();
-        } catch (const EDatabaseError &e) {
-            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(c.Column))) << e.what();
-        }
+        const auto e = ExpectThrow<EDatabaseError, EMySQLNativeException>([&] { query.Open(); },
+                                                                          "Open with a field that does not fit");
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->Message().contains(QString::fromLatin1(c.Column))) << e->what();
         EXPECT_FALSE(query.Active());
     }
     EXPECT_TRUE(Log.Lines.isEmpty());
@@ -349,13 +340,10 @@ TEST_F(Query, ServerErrorWhileReadingTheRowsFiresQueryThenConnection)
     Log.Watch(query);
     // Person 3 has two tags: the scalar subquery fails only once the server reaches that row.
     query.SetSQL({u"SELECT id, (SELECT tag FROM tags WHERE tags.id = people.id) AS tag FROM people ORDER BY id"_s});
-    try {
-        query.Open();
-        FAIL() << "opened";
-    } catch (const EMySQLNativeException &e) {
-        EXPECT_EQ(e.ErrorCode(), 1242u) << e.what();
-        EXPECT_EQ(Log.Lines, (QStringList{u"query: "_s + e.Message(), u"conn: "_s + e.Message()}));
-    }
+    const auto e = ExpectThrow<EMySQLNativeException>([&] { query.Open(); }, "Open of a list failing at a row");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->ErrorCode(), 1242u) << e->what();
+    EXPECT_EQ(Log.Lines, (QStringList{u"query: "_s + e->Message(), u"conn: "_s + e->Message()}));
     EXPECT_FALSE(query.Active());
     // The connection is still usable for the next statement.
     Log.Lines.clear();
@@ -400,13 +388,10 @@ TEST_F(Query, RowsCutByTheServerOrByTheLinkFireDifferentEvents)
             EXPECT_TRUE(Log.Lines[0].startsWith(u"conn: "_s));
             EXPECT_TRUE(query.Active());
         } else {
-            try {
-                query.Open();
-                FAIL() << "opened";
-            } catch (const EMySQLNativeException &e) {
-                EXPECT_EQ(e.ErrorCode(), 1317u) << e.what();
-                EXPECT_EQ(Log.Lines, (QStringList{u"query: "_s + e.Message(), u"conn: "_s + e.Message()}));
-            }
+            const auto e = ExpectThrow<EMySQLNativeException>([&] { query.Open(); }, "Open of a killed statement");
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->ErrorCode(), 1317u) << e->what();
+            EXPECT_EQ(Log.Lines, (QStringList{u"query: "_s + e->Message(), u"conn: "_s + e->Message()}));
             killer.join();
         }
     }
@@ -441,15 +426,12 @@ TEST_F(Query, FailingStatementFiresQueryThenConnectionWithTheSameText)
     Connection.AfterConnect = [&](TSqlConnection &) { ++connects; };
     for (const QString &sql : {u"INSERT INTO nowhere VALUES (1)"_s, u"SELEC 1"_s}) {
         query.SetSQL({sql});
-        try {
-            query.ExecSQL();
-            FAIL() << "ran: " << sql.toStdString();
-        } catch (const EMySQLNativeException &e) {
-            ASSERT_EQ(Log.Lines.size(), 2);
-            EXPECT_EQ(Log.Lines[0], u"query: "_s + e.Message());
-            EXPECT_EQ(Log.Lines[1], u"conn: "_s + e.Message());
-            EXPECT_FALSE(e.Message().isEmpty());
-        }
+        const auto e = ExpectThrow<EMySQLNativeException>([&] { query.ExecSQL(); }, "ExecSQL of " + sql.toStdString());
+        ASSERT_TRUE(e);
+        ASSERT_EQ(Log.Lines.size(), 2);
+        EXPECT_EQ(Log.Lines[0], u"query: "_s + e->Message());
+        EXPECT_EQ(Log.Lines[1], u"conn: "_s + e->Message());
+        EXPECT_FALSE(e->Message().isEmpty());
         Log.Lines.clear();
     }
     // No repair for a faulty statement: still the first connection.

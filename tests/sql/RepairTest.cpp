@@ -1,5 +1,6 @@
 // A connection cut from another session is repaired and the statement runs again.
 #include "tests/sql/SqlTestSupport.h"
+#include "tests/support/ExpectThrow.h"
 
 #include <gtest/gtest.h>
 
@@ -73,12 +74,9 @@ TEST(Repair, StatementThatKeepsLosingItsConnectionStops)
     TSqlQuery query(connection, u"Q"_s);
     log.Watch(query);
     query.SetSQL({u"SELECT 1"_s});
-    try {
-        query.Open();
-        FAIL() << "no error";
-    } catch (const EMySQLNativeException &e) {
-        EXPECT_TRUE(e.IsConnectionLost()) << e.what();
-    }
+    const auto e = ExpectThrow<EMySQLNativeException>([&] { query.Open(); }, "Open with every repair killed");
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->IsConnectionLost()) << e->what();
     EXPECT_EQ(connects, 4);   // the first connect and three repairs, each followed by a re-run
     EXPECT_EQ(log.Count(u"query: "_s), 4);
     EXPECT_EQ(log.Lines.last(), u"lost"_s);

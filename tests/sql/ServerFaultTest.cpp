@@ -1,6 +1,7 @@
 // The server goes away in the middle of the work: it comes back during the repair, or it
 // does not come back. Each case runs an instance of its own.
 #include "tests/sql/SqlTestSupport.h"
+#include "tests/support/ExpectThrow.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -69,13 +70,10 @@ TEST(ServerFault, ServerThatStaysDownEndsInLostAndTheError)
 
     server.Stop();
     list.Close();
-    try {
-        list.Open();
-        FAIL() << "opened with the server down";
-    } catch (const EMySQLNativeException &e) {
-        EXPECT_EQ(e.ErrorCode(), 2003u) << e.what();
-        EXPECT_EQ(log.Lines.value(4), u"conn: "_s + e.Message());
-    }
+    const auto e = ExpectThrow<EMySQLNativeException>([&] { list.Open(); }, "Open with the server down");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->ErrorCode(), 2003u) << e->what();
+    EXPECT_EQ(log.Lines.value(4), u"conn: "_s + e->Message());
     // The statement's error (query, connection), three failed attempts, then lost.
     ASSERT_EQ(log.Lines.size(), 6) << log.Lines.join(u'\n').toStdString();
     EXPECT_TRUE(log.Lines[0].startsWith(u"query: "_s));

@@ -1,6 +1,7 @@
 // Texts travel through parameters and fields exactly, in the connection's character set.
 #include "data/sql/CharsetConverter.h"
 #include "tests/sql/SqlTestSupport.h"
+#include "tests/support/ExpectThrow.h"
 
 #include <gtest/gtest.h>
 
@@ -149,15 +150,12 @@ TEST(TextLimits, SetTheServerDoesNotUseIsRefusedNamingBoth)
     log.Watch(connection);
     int connects = 0;
     connection.AfterConnect = [&](TSqlConnection &) { ++connects; };
-    try {
-        connection.Open();
-        FAIL() << "connected";
-    } catch (const EDatabaseError &e) {
-        EXPECT_TRUE(e.Message().contains(u"gb18030"_s)) << e.what();
-        // The server falls back to its own default set.
-        const QString fallback = QString::fromLatin1(db.Admin().Scalar(u"SELECT @@global.character_set_client"_s));
-        EXPECT_TRUE(e.Message().contains(u'"' + fallback + u'"')) << e.what();
-    }
+    const auto e = ExpectThrow<EDatabaseError>([&] { connection.Open(); }, "Open with a set the server lacks");
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->Message().contains(u"gb18030"_s)) << e->what();
+    // The server falls back to its own default set.
+    const QString fallback = QString::fromLatin1(db.Admin().Scalar(u"SELECT @@global.character_set_client"_s));
+    EXPECT_TRUE(e->Message().contains(u'"' + fallback + u'"')) << e->what();
     EXPECT_FALSE(connection.Connected());
     EXPECT_EQ(connects, 0);
     EXPECT_EQ(log.Count(u"lost"_s), 0);
