@@ -1,14 +1,16 @@
-# zeltaro_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LOCK <resource>] [TIMEOUT <s>])
+# zeltaro_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LOCK <resource>] [TIMEOUT <s>]
+#                  [PROPERTIES <ctest properties...>])
 # One GoogleTest program, linked with the shared test main and support code, its cases
-# registered with CTest one by one. LOCK serialises tests that disturb a shared resource.
+# registered with CTest one by one. LOCK serialises tests that disturb a shared resource;
+# PROPERTIES are given to every case.
 function(zeltaro_add_test name)
-  cmake_parse_arguments(ARG "" "LOCK;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK;TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE zeltaro_options zeltaro_testsupport ${ARG_LIBS})
   # A test that includes the window's header must be compiled against the ui_ header of the
   # form as it is now: after an edit of the .ui, uic runs before any test compiles.
   add_dependencies(${name} zeltaro_console_autogen)
-  set(props "")
+  set(props ${ARG_PROPERTIES})
   if(ARG_LOCK)
     list(APPEND props RESOURCE_LOCK ${ARG_LOCK})
   endif()
