@@ -26,6 +26,23 @@ bool IsOn(const QString &value)
         || value.compare(u"Yes", Qt::CaseInsensitive) == 0;
 }
 
+// Server may list several servers, "name:port,name,...", which the client library tries in
+// turn, taking Port for a name without its own. It reads a name's port only inside such a list,
+// so one server with its own port is handed over as name and port. An IPv6 address, with its
+// several colons, is left whole.
+void SplitLoneServerPort(QByteArray &host, unsigned &port)
+{
+    const qsizetype colon = host.indexOf(':');
+    if (host.contains(',') || colon <= 0 || host.count(':') != 1)
+        return;
+    bool ok = false;
+    const unsigned own = host.mid(colon + 1).toUInt(&ok);
+    if (!ok)
+        return;
+    port = own;
+    host.truncate(colon);
+}
+
 // One name for the names of one set: the server calls utf8 utf8mb3.
 QString CanonicalSetName(const QString &name)
 {
@@ -62,7 +79,7 @@ void TSqlConnection::TImpl::ConnectOnce()
         throw EDatabaseError(QStringLiteral("The connection has no driver: its parameters lack \"DriverID=MySQL\""));
     Library = &TClientLibrary::Load(Owner.VendorLib);
 
-    const unsigned port = NumberParam(QStringLiteral("Port"), 3306);
+    unsigned port = NumberParam(QStringLiteral("Port"), 3306);
     std::optional<unsigned> timeouts[3];
     const mysql_option timeoutOptions[3] = {MYSQL_OPT_CONNECT_TIMEOUT, MYSQL_OPT_READ_TIMEOUT, MYSQL_OPT_WRITE_TIMEOUT};
     const QString timeoutNames[3] = {QStringLiteral("LoginTimeout"), QStringLiteral("ReadTimeout"), QStringLiteral("WriteTimeout")};
@@ -79,9 +96,10 @@ void TSqlConnection::TImpl::ConnectOnce()
         const QString value = Owner.Param(name);
         return credentialsSet ? credentialsSet->FromUnicode(value) : value.toUtf8();
     };
-    const QByteArray host = encode(QStringLiteral("Server")), user = encode(QStringLiteral("User_Name")),
-                     password = encode(QStringLiteral("Password")), database = encode(QStringLiteral("Database")),
-                     charset = requestedSet.toLatin1();
+    QByteArray host = encode(QStringLiteral("Server"));
+    const QByteArray user = encode(QStringLiteral("User_Name")), password = encode(QStringLiteral("Password")),
+                     database = encode(QStringLiteral("Database")), charset = requestedSet.toLatin1();
+    SplitLoneServerPort(host, port);
 
     MYSQL *mysql = Library->mysql_init(nullptr);
     if (!mysql)

@@ -23,7 +23,9 @@ public:
 
     // ---- parameters ---------------------------------------------------------------------
     // Name=Value lines; names match without regard to case. Recognised: DriverID (must be
-    // "MySQL"), Server, Port (3306), Database, User_Name, Password, CharacterSet,
+    // "MySQL"), Server (one server, or several separated by commas, each "name" or
+    // "name:port", tried in turn by every connect and every attempt of a repair), Port (3306;
+    // the port of every server named without one), Database, User_Name, Password, CharacterSet,
     // LoginTimeout/ReadTimeout/WriteTimeout (seconds, only when present), Compress (on when
     // absent), UseSSL.
     QStringList &Params() { return FParams; }

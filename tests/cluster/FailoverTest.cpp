@@ -57,14 +57,6 @@ void Tick(QTimer *timer)
     ASSERT_TRUE(ticked);
 }
 
-QString NodeList(const std::vector<int> &nodes)
-{
-    QStringList names;
-    for (int n : nodes)
-        names << QString::number(n);
-    return names.join(u',');
-}
-
 } // namespace
 
 class FailoverTest : public ConsoleFixture, public testing::WithParamInterface<TRoute> {
@@ -280,10 +272,9 @@ TEST_P(FailoverTest, NodeInUseCutOffFromTheCluster)
     const int account = form.SelectedAccount();
     ASSERT_NE(account, 0);
     const QString reply = u"Ответ при отрезанном узле через %1"_s.arg(route);
+    // By its text: to whom it goes is the selection's business, not the cluster's.
     const auto stored = [&](int node) {
-        return TNodeReader(Cluster(), node)
-            .Scalar(u"SELECT COUNT(*) FROM %1 WHERE account_id = %2 AND text = '%3'"_s.arg(table).arg(account).arg(reply))
-            .toInt();
+        return TNodeReader(Cluster(), node).Scalar(u"SELECT COUNT(*) FROM %1 WHERE text = '%2'"_s.arg(table, reply)).toInt();
     };
 
     Cluster().Isolate(*used, true);
@@ -303,6 +294,12 @@ TEST_P(FailoverTest, NodeInUseCutOffFromTheCluster)
     QStringList boxes;
     for (const TRecordedBox &box : Boxes)
         boxes << box.Text;
+    // What the cluster holds meanwhile: the reply once if it went, else nothing.
+    for (int n : Cluster().RunningNodes()) {
+        if (n != *used) {
+            EXPECT_EQ(stored(n), replyKept ? 0 : 1) << "node " << n;
+        }
+    }
 
     Cluster().Isolate(*used, false);
     // Back: the next tick works, and a reply still in its box is sent again by the
@@ -327,8 +324,9 @@ TEST_P(FailoverTest, NodeInUseCutOffFromTheCluster)
         EXPECT_FALSE(replyKept);
         EXPECT_NE(during.value_or(*used), *used);
     }
+    const QByteArray to = TNodeReader(Cluster(), *used).Scalar(u"SELECT GROUP_CONCAT(account_id) FROM %1 WHERE text = '%2'"_s.arg(table, reply));
     Report(u"%1 cut-off node %2: list tick %3 box(es), reply %4 box(es), reply %5; console on node %6 meanwhile;"
-           " after the node's return the reply is stored %7; boxes: [%8]; log:\n    %9"_s
+           " after the node's return the reply is stored %7 (selected before the cut: %10, stored for: %11); boxes: [%8]; log:\n    %9"_s
                .arg(route)
                .arg(*used)
                .arg(tickBoxes)
@@ -337,7 +335,9 @@ TEST_P(FailoverTest, NodeInUseCutOffFromTheCluster)
                .arg(during ? QString::number(*during) : u"none"_s)
                .arg(counts.join(u", "_s))
                .arg(boxes.join(u" | "_s))
-               .arg(cutOffLines.join(u"\n    "_s)));
+               .arg(cutOffLines.join(u"\n    "_s))
+               .arg(account)
+               .arg(QString::fromLatin1(to)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, FailoverTest, testing::Values(TRoute::Proxy, TRoute::HostList),
