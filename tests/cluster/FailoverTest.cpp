@@ -6,7 +6,7 @@
 #include "tests/console/ConsoleFixture.h"
 
 #include "data/UnitDM.h"
-#include "shell/TrayIcon.h"
+#include "kit/TrayIcon.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
