@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <optional>
 
 namespace {
 const QString KLineBreak = QStringLiteral("\r\n");
@@ -20,6 +21,14 @@ QString DecodeLocal(const QByteArray &bytes)
     // The decoder would swallow a leading byte-order mark; these files do not know one, so
     // its bytes stay part of the text.
     QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+QString DecodeMarkedOrLocal(const QByteArray &bytes)
+{
+    // A mark is only taken for what it is at the very start; the decoder drops it there.
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    QStringDecoder decoder(marked.value_or(QStringConverter::System));
     return decoder.decode(bytes);
 }
 
@@ -45,7 +54,9 @@ QStringList SplitTextLines(QStringView text, TLineEnds ends)
 
 QStringList ReadTextFileLines(const QString &fileName)
 {
-    return SplitTextLines(DecodeLocal(ReadFileBytes(fileName)), TLineEnds::CrLfOrLf);
+    // An editor that adds a byte-order mark would otherwise make it the first character of the
+    // administrator's name, and so of every reply's author.
+    return SplitTextLines(DecodeMarkedOrLocal(ReadFileBytes(fileName)), TLineEnds::CrLfOrLf);
 }
 
 void WriteTextFileLines(const QString &fileName, const QStringList &lines)

@@ -1,12 +1,13 @@
 #pragma once
 // The console's own text files (settings, event log): the locale's encoding (UTF-8 on Linux),
-// lines written with CR LF, read ending at CR LF or LF, no byte-order mark written or
-// recognised. Every failure raises EInOutError.
+// lines written with CR LF, read ending at CR LF or LF, no byte-order mark written. A file that
+// an editor saved with a byte-order mark is read in the encoding the mark names, without the
+// mark. Every failure raises EInOutError.
 #include <QString>
 #include <QStringList>
 
 // All lines of an existing file. A final line without a line break counts; an empty file has
-// no lines.
+// no lines; a leading byte-order mark is not part of the first line.
 QStringList ReadTextFileLines(const QString &fileName);
 // Creates or overwrites the file with these lines, each ended by CR LF.
 void WriteTextFileLines(const QString &fileName, const QStringList &lines);
@@ -22,3 +23,6 @@ QStringList SplitTextLines(QStringView text, TLineEnds ends);
 // Encoding and decoding in the locale's 8-bit encoding, as the files use it.
 QByteArray EncodeLocal(const QString &text);
 QString DecodeLocal(const QByteArray &bytes);
+// The text of a file someone may have saved with any editor: a UTF-8, UTF-16 or UTF-32
+// byte-order mark names the encoding and is dropped; without one, the locale's encoding.
+QString DecodeMarkedOrLocal(const QByteArray &bytes);

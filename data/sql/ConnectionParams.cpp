@@ -5,8 +5,6 @@
 #include "platform/TextFile.h"
 #include "platform/FileIo.h"
 
-#include <QStringDecoder>
-
 namespace {
 
 // Index of the line that names `name`, without regard to case; -1 when none does.
@@ -45,8 +43,5 @@ void TSqlConnection::LoadParamsFromFile(const QString &path)
     // Unlike the console's own files, this one is written by whoever runs the desktops, with
     // any editor: a byte-order mark names its encoding (else it is in the locale's) and a lone
     // CR ends a line too.
-    const auto marked = QStringConverter::encodingForData(bytes);
-    QStringDecoder decoder(marked.value_or(QStringConverter::System));
-    const QString text = decoder.decode(bytes);
-    FParams = SplitTextLines(text, TLineEnds::CrLfCrOrLf);
+    FParams = SplitTextLines(DecodeMarkedOrLocal(bytes), TLineEnds::CrLfCrOrLf);
 }

@@ -43,6 +43,33 @@ void SplitLoneServerPort(QByteArray &host, unsigned &port)
     host.truncate(colon);
 }
 
+// A TCP port is 1 to 65535. The library keeps a port in 16 bits, so a larger number would
+// quietly reach another port (98735 becomes 33199) and 0 its default one.
+constexpr unsigned HighestPort = 65535;
+
+bool IsPortNumber(unsigned port)
+{
+    return port >= 1 && port <= HighestPort;
+}
+
+// The ports the servers of a Server line name for themselves ("name:port"), each checked as
+// Port is; a name with several colons is an IPv6 address and names none.
+void CheckServerPorts(const QString &servers)
+{
+    for (const QString &entry : servers.split(u',')) {
+        const QString server = entry.trimmed();
+        const qsizetype colon = server.indexOf(u':');
+        if (colon <= 0 || server.count(u':') != 1)
+            continue;
+        bool ok = false;
+        const unsigned port = server.mid(colon + 1).toUInt(&ok);
+        if (ok && !IsPortNumber(port))
+            throw EDatabaseError(QStringLiteral("The connection parameter Server names the port %1 of \"%2\", "
+                                                "which is not a port number (1 to 65535)")
+                                     .arg(server.mid(colon + 1), server));
+    }
+}
+
 // One name for the names of one set: the server calls utf8 utf8mb3.
 QString CanonicalSetName(const QString &name)
 {
@@ -80,6 +107,10 @@ void TSqlConnection::TImpl::ConnectOnce()
     Library = &TClientLibrary::Load(Owner.VendorLib);
 
     unsigned port = NumberParam(QStringLiteral("Port"), 3306);
+    if (!IsPortNumber(port))
+        throw EDatabaseError(QStringLiteral("The connection parameter Port is not a port number (1 to 65535): \"%1\"")
+                                 .arg(Owner.Param(QStringLiteral("Port"))));
+    CheckServerPorts(Owner.Param(QStringLiteral("Server")));
     std::optional<unsigned> timeouts[3];
     const mysql_option timeoutOptions[3] = {MYSQL_OPT_CONNECT_TIMEOUT, MYSQL_OPT_READ_TIMEOUT, MYSQL_OPT_WRITE_TIMEOUT};
     const QString timeoutNames[3] = {QStringLiteral("LoginTimeout"), QStringLiteral("ReadTimeout"), QStringLiteral("WriteTimeout")};

@@ -200,6 +200,21 @@ TEST_F(ConversationTest, ReplyIsStoredTrimmedWithCrLfInsideUnderTheTypedNameAndS
     EXPECT_FALSE(FileBytes(SettingsFile()).contains("Петрова"));
 }
 
+// A settings file saved by an editor that adds a byte-order mark: the mark is no part of the
+// author the replies are stored under.
+TEST_F(ConversationTest, ReplyAuthorFromASettingsFileWithAByteOrderMarkHasNoMarkInFront)
+{
+    PlantFile(SettingsFile(), "\xEF\xBB\xBF\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\r\n01\r\n");
+    TFormMain &form = StartWith({{1, u"anna"_s}}, {});
+    form.MemoSend->setPlainText(u"ответ"_s);
+
+    form.BitBtnSend->click();
+
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    const std::vector<TRow> expected = {Reply(1, u"Иван"_s, u"ответ"_s)};
+    EXPECT_EQ(Replies(), expected);
+}
+
 TEST_F(ConversationTest, EmptyBoxSendsNothingAndBlanksAloneAreStoredEmpty)
 {
     TFormMain &form = StartWith({{1, u"anna"_s}}, {});

@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         TSettingsCase{"empty_second_line", "Иванов\r\n\r\n/snd/a.wav\r\n", QStringLiteral("Иванов"), QStringLiteral("01"), QStringLiteral("/snd/a.wav")},
         TSettingsCase{"empty_first_line", "\r\n02\r\n", QString(), QStringLiteral("02"), QString()},
         TSettingsCase{"lines_beyond_three", "A\r\n02\r\nB\r\nC\r\n", QStringLiteral("A"), QStringLiteral("02"), QStringLiteral("B")},
+        // An editor's byte-order mark is not the first letter of the name.
+        TSettingsCase{"utf8_byte_order_mark", "\xEF\xBB\xBFИванов\r\n03\r\n", QStringLiteral("Иванов"), QStringLiteral("03"), QString()},
         TSettingsCase{"invalid_number_kept", "A\r\n7\r\n", QStringLiteral("A"), QStringLiteral("7"), QString()}),
     [](const ::testing::TestParamInfo<TSettingsCase> &info) { return std::string(info.param.Label); });
 

@@ -73,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadLines, ::testing::Values(
     TReadCase{"EmptyLines", "\r\n\n\r\n", {QString(), QString(), QString()}},
     TReadCase{"LoneCrIsACharacter", "a\rb\r\nc\r", {u"a\rb"_s, u"c\r"_s}},
     TReadCase{"CrBeforeCrLf", "a\r\r\n", {u"a\r"_s}},
-    TReadCase{"ByteOrderMarkIsText", "\xEF\xBB\xBFName\r\n01\r\n", {u"\uFEFFName"_s, u"01"_s}},
+    // An editor's byte-order mark names the encoding and is no part of the first line.
+    TReadCase{"Utf8ByteOrderMarkDropped", "\xEF\xBB\xBFName\r\n01\r\n", {u"Name"_s, u"01"_s}},
+    TReadCase{"Utf16ByteOrderMarkNamesTheEncoding", QByteArray("\xFF\xFE\x18\x04\r\0\n\0" "0\0" "2\0", 12), {u"\u0418"_s, u"02"_s}},
+    TReadCase{"MarkInsideIsText", "a\r\n\xEF\xBB\xBF" "b", {u"a"_s, u"\uFEFFb"_s}},
     TReadCase{"Cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82\n", {u"Привет"_s}}),
     [](const auto &info) { return std::string(info.param.Name); });
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -223,6 +224,66 @@ TEST(Connection, OptionsReachTheServer)
 
     SetParamLine(connection.Params(), u"Port"_s, u"x12"_s);
     EXPECT_THROW(connection.Open(), EDatabaseError);
+}
+
+// A port the library would cut to 16 bits (the server's own port plus 65536 would reach the
+// server itself) or take as "the default" (0) is refused before any connect, naming the port.
+TEST(Connection, PortOutsideOneTo65535IsRefusedNamingIt)
+{
+    TScratchDatabase db;
+    const int real = db.Address().Port;
+    const QString wrapped = QString::number(real + 65536);
+    struct TCase {
+        const char *Label;
+        QString Port;          // empty: no Port line
+        QString Server;
+        QString Named;         // what the error must show
+    };
+    const std::vector<TCase> cases = {
+        {"Port wraps to the server's", wrapped, u"127.0.0.1"_s, wrapped},
+        {"Port zero", u"0"_s, u"127.0.0.1"_s, u"\"0\""_s},
+        {"Port far beyond", u"4294967295"_s, u"127.0.0.1"_s, u"4294967295"_s},
+        {"own port of the one server", QString(), u"127.0.0.1:"_s + wrapped, wrapped},
+        {"own port in a list", QString(), u"127.0.0.1:%1,127.0.0.1:"_s.arg(real) + wrapped, wrapped},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Label);
+        TSqlConnection connection;
+        PointAt(connection, db);
+        TEventLog log;
+        log.Watch(connection);
+        SetParamLine(connection.Params(), u"Server"_s, c.Server);
+        if (c.Port.isEmpty())
+            RemoveParamLine(connection.Params(), u"Port"_s);
+        else
+            SetParamLine(connection.Params(), u"Port"_s, c.Port);
+        int connects = 0;
+        connection.AfterConnect = [&](TSqlConnection &) { ++connects; };
+        try {
+            connection.Open();
+            ADD_FAILURE() << "connected";
+        } catch (const EMySQLNativeException &e) {
+            ADD_FAILURE() << "reached the client library: " << e.what();
+        } catch (const EDatabaseError &e) {
+            EXPECT_TRUE(e.Message().contains(c.Named)) << e.what();
+            EXPECT_TRUE(e.Message().contains(u"1 to 65535"_s)) << e.what();
+        }
+        EXPECT_EQ(connects, 0);
+        EXPECT_FALSE(connection.Connected());
+        EXPECT_TRUE(log.Lines.isEmpty()) << log.Lines.join(u'\n').toStdString();
+    }
+    // The edges themselves are ports: 65535 is tried (nothing answers there), 1 too.
+    for (const QString &edge : {u"65535"_s, u"1"_s}) {
+        TSqlConnection connection;
+        PointAt(connection, db);
+        SetParamLine(connection.Params(), u"Server"_s, u"127.0.0.1"_s);
+        SetParamLine(connection.Params(), u"Port"_s, edge);
+        connection.ReconnectDelayMs = 0;
+        const auto e = ExpectThrow<EMySQLNativeException>([&] { connection.Open(); }, "Open at an edge port");
+        if (e) {
+            EXPECT_EQ(e->ErrorCode(), 2003u) << e->what();
+        }
+    }
 }
 
 TEST(Connection, EnforcedEncryptionIsRequested)
