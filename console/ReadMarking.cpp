@@ -21,7 +21,7 @@ void TFormMain::MarkReadMessage(bool All)
 
     NewMessage = false;
     ShowNotify(true);
-    BShowNotify = true;
+    ArmNotify();
 }
 
 void TFormMain::ButtonMarkAsReadClick()
@@ -38,28 +38,13 @@ void TFormMain::ButtonMarkAllAsReadClick()
 
 void TFormMain::ShowNotify(bool AClear)
 {
-    if (AClear) {
-        Log(ConsoleTexts::LogBalloonClearedByClear);
-        BShowNotify = false;
-        TrayIcon->SetAnimate(false);
-        TrayIcon->BalloonTitle.clear();
-        TrayIcon->BalloonHint.clear();
-        TrayIcon->ShowBalloonHint();
-    } else if (BShowNotify) {
-        Log(ConsoleTexts::LogBalloonShown);
-        BShowNotify = false;
-        TrayIcon->SetAnimate(true);
-        TrayIcon->BalloonTitle = ConsoleTexts::UnreadBalloonTitle;
-        TrayIcon->BalloonHint = ConsoleTexts::UnreadBalloonText;
-        TrayIcon->ShowBalloonHint();
-    } else {
-        // Only the first tick of an armed period shows the balloon; later ticks take it away
-        // and leave the animation as it is.
-        Log(ConsoleTexts::LogBalloonClearedWhileDisarmed);
-        TrayIcon->BalloonTitle.clear();
-        TrayIcon->BalloonHint.clear();
-        TrayIcon->ShowBalloonHint();
-    }
+    const TAlertStep step = AClear ? FAlert.Dismiss() : FAlert.MinuteTick();
+    Log(step.LogLine);
+    TrayIcon->SetAnimated(step.Animated);
+    if (step.ShowBalloon)
+        TrayIcon->ShowBalloon(ConsoleTexts::UnreadBalloonTitle, ConsoleTexts::UnreadBalloonText);
+    else
+        TrayIcon->ClearBalloon();
 }
 
 void TFormMain::TimerNotifyTimer()

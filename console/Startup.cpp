@@ -23,7 +23,7 @@ void TFormMain::FormCreate()
 
     Log(ConsoleTexts::LogStart);
 
-    BShowNotify = true;
+    ArmNotify();
     FCanClose = false;
 
     RegisterAutostart(ConsoleTexts::AutostartName, FExeFileName);

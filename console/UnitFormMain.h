@@ -8,6 +8,7 @@
 // Each activity adds its own file to console/ (UserList.cpp, Conversation.cpp, ReadMarking.cpp,
 // Announcements.cpp) with its members in its section below and its connects in its block of
 // WireEvents.
+#include "console/AlertState.h"
 #include "platform/SoundPlayer.h"
 #include "ui_FormMain.h"
 
@@ -47,7 +48,9 @@ private:
     bool FCanClose = false;
 public:
     bool NewMessage = false;
-    bool BShowNotify = false;
+    // The unread alert (console/AlertState.h); BShowNotify is its armed phase.
+    const TAlertState &Alert() const { return FAlert; }
+    bool BShowNotify() const { return FAlert.Armed(); }
     QString PathSound;
     QString HomePath;                   // ends with "/"
     QString ExePath;                    // ends with "/"
@@ -89,6 +92,9 @@ public:
     void ButtonMarkAllAsReadClick();
     // Drives the balloon and the tray animation; AClear true dismisses the alert.
     void ShowNotify(bool AClear);
+    // The next minute tick with unread messages shows the balloon again (start-up, and read
+    // marking after it dismissed the alert).
+    void ArmNotify() { FAlert.Arm(); }
     void TimerNotifyTimer();
     // Plays PathSound without waiting; a missing or unplayable file plays nothing, silently.
     void PlayNotify();
@@ -166,6 +172,7 @@ private:
     TDM *FDM = nullptr;
     bool FCreateRan = false;
     bool FMinimizeHandlerInstalled = false;
+    TAlertState FAlert;
     // The one sound of the window: a new alert cuts off the one still playing.
     TSoundPlayer FSoundPlayer;
 };

@@ -113,47 +113,28 @@ TDBGrid::TDBGrid(QWidget *parent)
     });
 }
 
-TDBGrid::~TDBGrid()
-{
-    for (const QMetaObject::Connection &link : std::as_const(FQueryLinks))
-        disconnect(link);
-    for (const QMetaObject::Connection &link : std::as_const(FSourceLinks))
-        disconnect(link);
-}
+TDBGrid::~TDBGrid() = default;
 
 void TDBGrid::SetDataSource(TDataSource *source)
 {
-    for (const QMetaObject::Connection &link : std::as_const(FSourceLinks))
-        disconnect(link);
-    FSourceLinks.clear();
-    FDataSource = source;
-    if (source != nullptr) {
-        FSourceLinks.append(connect(source, &TDataSource::DataSetChanged, this, &TDBGrid::BindQuery));
-        FSourceLinks.append(connect(source, &QObject::destroyed, this, [this] { SetDataSource(nullptr); }));
-    }
-    BindQuery();
+    FLink.SetDataSource(source);
 }
 
-void TDBGrid::BindQuery()
+TDataSource *TDBGrid::DataSource() const
 {
-    for (const QMetaObject::Connection &link : std::as_const(FQueryLinks))
-        disconnect(link);
-    FQueryLinks.clear();
-    TSqlQuery *query = FDataSource != nullptr ? FDataSource->DataSet() : nullptr;
+    return FLink.DataSource();
+}
+
+void TDBGrid::BindQuery(TSqlQuery *query)
+{
     FModel->SetQuery(query);
     if (query != nullptr) {
-        FQueryLinks.append(connect(query, &TSqlQuery::DataChanged, this, &TDBGrid::Refetch));
-        FQueryLinks.append(connect(query, &TSqlQuery::CurrentChanged, this, [this](int recNo) {
+        FLink.Watch(connect(query, &TSqlQuery::DataChanged, this, &TDBGrid::Refetch));
+        FLink.Watch(connect(query, &TSqlQuery::CurrentChanged, this, [this](int recNo) {
             if (FMovingQuery)
                 FModel->SetCurrentRow(recNo - 1);
             else
                 ShowQueryRow();
-        }));
-        // The data source may still name a query that is gone; the model's guarded pointer is
-        // already clear, so only the rows need to go.
-        FQueryLinks.append(connect(query, &QObject::destroyed, this, [this] {
-            FModel->SetQuery(nullptr);
-            Refetch();
         }));
     }
     Refetch();

@@ -1,15 +1,17 @@
 #pragma once
 // A read-only grid bound to a query through a data source: one row per fetched row, the
 // view's current row and the query's current row linked both ways, and a per-cell draw hook.
+#include "kit/DataLink.h"
+
 #include <QColor>
 #include <QList>
-#include <QMetaObject>
 #include <QRect>
 #include <QString>
 #include <QTableView>
 #include <functional>
 
 class TDataSource;
+class TSqlQuery;
 class QPainter;
 class TDBGridModel;
 
@@ -37,7 +39,7 @@ public:
     ~TDBGrid() override;
 
     void SetDataSource(TDataSource *source);   // nullptr unbinds
-    TDataSource *DataSource() const { return FDataSource; }
+    TDataSource *DataSource() const;
     void SetColumns(const QList<TDBGridColumn> &columns);
 
     // Runs for every painted cell; must not throw (errors are swallowed and the cell keeps its
@@ -60,17 +62,15 @@ protected:
 
 private:
     void FitRowsToFont();
-    void BindQuery();
+    void BindQuery(TSqlQuery *query);
     void ApplyColumnWidths();
     void Refetch();
     void ShowQueryRow();
     void OnViewRowChanged(const QModelIndex &current);
 
-    TDataSource *FDataSource = nullptr;
+    TDataLink FLink{this, [this](TSqlQuery *query) { BindQuery(query); }};
     QList<TDBGridColumn> FColumns;
     TDBGridModel *FModel = nullptr;
-    QList<QMetaObject::Connection> FSourceLinks;
-    QList<QMetaObject::Connection> FQueryLinks;
     bool FFollowingQuery = false;   // the view is being moved to the query's row
     bool FMovingQuery = false;      // the query is being moved to the view's row
 };

@@ -11,15 +11,7 @@ TDBMemo::TDBMemo(QWidget *parent)
 
 void TDBMemo::SetDataSource(TDataSource *source)
 {
-    for (const QMetaObject::Connection &link : std::as_const(FSourceLinks))
-        disconnect(link);
-    FSourceLinks.clear();
-    FDataSource = source;
-    if (source != nullptr) {
-        FSourceLinks.append(connect(source, &TDataSource::DataSetChanged, this, &TDBMemo::BindQuery));
-        FSourceLinks.append(connect(source, &QObject::destroyed, this, [this] { SetDataSource(nullptr); }));
-    }
-    BindQuery();
+    FLink.SetDataSource(source);
 }
 
 void TDBMemo::SetDataField(const QString &fieldName)
@@ -28,16 +20,11 @@ void TDBMemo::SetDataField(const QString &fieldName)
     Reload();
 }
 
-void TDBMemo::BindQuery()
+void TDBMemo::BindQuery(TSqlQuery *query)
 {
-    for (const QMetaObject::Connection &link : std::as_const(FQueryLinks))
-        disconnect(link);
-    FQueryLinks.clear();
-    FQuery = FDataSource != nullptr ? FDataSource->DataSet() : nullptr;
-    if (FQuery != nullptr) {
-        FQueryLinks.append(connect(FQuery, &TSqlQuery::DataChanged, this, &TDBMemo::Reload));
-        FQueryLinks.append(connect(FQuery, &TSqlQuery::CurrentChanged, this, &TDBMemo::Reload));
-        FQueryLinks.append(connect(FQuery, &QObject::destroyed, this, &TDBMemo::Reload));
+    if (query != nullptr) {
+        FLink.Watch(connect(query, &TSqlQuery::DataChanged, this, &TDBMemo::Reload));
+        FLink.Watch(connect(query, &TSqlQuery::CurrentChanged, this, &TDBMemo::Reload));
     }
     Reload();
 }
@@ -46,7 +33,7 @@ void TDBMemo::Reload()
 {
     QString text;
     try {
-        TSqlQuery *query = FQuery;
+        TSqlQuery *query = FLink.Query();
         if (query != nullptr && query->Active() && query->RecNo() > 0 && !FDataField.isEmpty())
             if (const TField *field = query->FindField(FDataField))
                 text = field->AsString();

@@ -1,9 +1,8 @@
 #pragma once
 // A text box showing one field of the current row of a query.
-#include <QList>
-#include <QMetaObject>
+#include "kit/DataLink.h"
+
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QString>
 
 class TDataSource;
@@ -14,15 +13,12 @@ class TDBMemo : public QPlainTextEdit {
 public:
     explicit TDBMemo(QWidget *parent = nullptr);
     void SetDataSource(TDataSource *source);   // nullptr unbinds
-    TDataSource *DataSource() const { return FDataSource; }
+    TDataSource *DataSource() const { return FLink.DataSource(); }
     void SetDataField(const QString &fieldName);
 
 private:
     void Reload();
-    void BindQuery();
-    TDataSource *FDataSource = nullptr;
+    void BindQuery(TSqlQuery *query);
     QString FDataField;
-    QPointer<TSqlQuery> FQuery;
-    QList<QMetaObject::Connection> FSourceLinks;
-    QList<QMetaObject::Connection> FQueryLinks;
+    TDataLink FLink{this, [this](TSqlQuery *query) { BindQuery(query); }};
 };

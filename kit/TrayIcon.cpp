@@ -114,10 +114,10 @@ bool TTrayIcon::HostAvailable() const
     return HostProbe ? HostProbe() : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-void TTrayIcon::SetAnimate(bool animate)
+void TTrayIcon::SetAnimated(bool on)
 {
-    FAnimate = animate;
-    if (animate)
+    FAnimated = on;
+    if (on)
         FTimer->start();
     else
         FTimer->stop();
@@ -131,16 +131,23 @@ void TTrayIcon::StepAnimation()
     FTray->setIcon(FIcons.at(FIconIndex));
 }
 
-void TTrayIcon::ShowBalloonHint()
+void TTrayIcon::ShowBalloon(const QString &title, const QString &text)
 {
-    FLastBalloonTitle = BalloonTitle;
-    FLastBalloonHint = BalloonHint;
-    if (!BalloonHint.isEmpty()) {
-        FTray->showMessage(BalloonTitle, BalloonHint, QSystemTrayIcon::NoIcon, BalloonTimeoutMs);
-        FBalloonOnDisplay = true;
-        FBalloonTimer->start();
+    if (text.isEmpty()) {
+        ClearBalloon();
         return;
     }
+    FLastBalloonTitle = title;
+    FLastBalloonHint = text;
+    FTray->showMessage(title, text, QSystemTrayIcon::NoIcon, BalloonTimeoutMs);
+    FBalloonOnDisplay = true;
+    FBalloonTimer->start();
+}
+
+void TTrayIcon::ClearBalloon()
+{
+    FLastBalloonTitle.clear();
+    FLastBalloonHint.clear();
     // On an XEmbed tray Qt's own balloon goes away when asked to show nothing.
     if (!IsStatusNotifierTray())
         FTray->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, BalloonTimeoutMs);

@@ -29,15 +29,14 @@ public:
     bool HostAvailable() const;
     std::function<bool()> HostProbe;
 
-    void SetAnimate(bool animate);              // off keeps the frame on display
-    bool Animate() const { return FAnimate; }
+    void SetAnimated(bool on);                  // off keeps the frame on display
+    bool Animated() const { return FAnimated; }
     int IconIndex() const { return FIconIndex; }
 
-    QString BalloonTitle;
-    QString BalloonHint;
-    // Shows the balloon with the title and text set now; an empty text removes a balloon on
-    // display.
-    void ShowBalloonHint();
+    // Shows a balloon; an empty text is the same as ClearBalloon().
+    void ShowBalloon(const QString &title, const QString &text);
+    // Removes a balloon on display, where the tray allows it.
+    void ClearBalloon();
     bool BalloonOnDisplay() const { return FBalloonOnDisplay; }
     QString LastBalloonTitle() const { return FLastBalloonTitle; }
     QString LastBalloonHint() const { return FLastBalloonHint; }
@@ -56,7 +55,7 @@ private:
     QTimer *FBalloonTimer = nullptr;    // the balloon's requested time-out
     QList<QIcon> FIcons;
     int FIconIndex = 0;
-    bool FAnimate = false;
+    bool FAnimated = false;
     bool FBalloonOnDisplay = false;
     QString FLastBalloonTitle;
     QString FLastBalloonHint;

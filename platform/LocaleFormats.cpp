@@ -1,4 +1,5 @@
 #include "platform/LocaleFormats.h"
+#include "platform/DateTimeWriter.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -117,11 +118,9 @@ QString FormatLongTime(const QTime &time)
 
 QString FormatDateTime(const QDate &date, const QTime &time)
 {
-    if (!date.isValid())
-        return QString();
-    if (!time.isValid() || time == QTime(0, 0))
-        return FormatShortDate(date);
-    return FormatShortDate(date) + u' ' + FormatLongTime(time);
+    // The rule for midnight and a missing time is the writer's; a one-off value goes through
+    // a writer of its own.
+    return TDateTimeWriter().DateTime(date, time);
 }
 
 QString FormatLogTimeStamp(const QDateTime &localTime)

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Attempts of one repair.
-constexpr int ReconnectAttempts = 3;
-
 bool IsOff(const QString &value)
 {
     return value.compare(u"False", Qt::CaseInsensitive) == 0 || value == u"0"
@@ -209,11 +206,12 @@ void TSqlConnection::TImpl::Repair(const EMySQLNativeException &first)
 {
     CloseLink();
     std::exception_ptr last = std::make_exception_ptr(first);
-    for (int attempt = 1; attempt <= ReconnectAttempts; ++attempt) {
-        if (attempt > 1 && Owner.ReconnectDelayMs > 0) {
+    const TSqlConnection::TReconnectPolicy &policy = Owner.Reconnect;
+    for (int attempt = 1; attempt <= policy.Attempts; ++attempt) {
+        if (attempt > 1 && policy.DelayMs > 0) {
             // A plain sleep: an event loop here would let a timer use the connection.
             TBusy busy(*this);
-            std::this_thread::sleep_for(std::chrono::milliseconds(Owner.ReconnectDelayMs));
+            std::this_thread::sleep_for(std::chrono::milliseconds(policy.DelayMs));
         }
         try {
             ConnectOnce();

@@ -39,8 +39,15 @@ public:
 
     // Full path of the client library, read when the connection opens.
     QString VendorLib;
-    // Pause before the second and third reconnection attempt.
-    int ReconnectDelayMs = 3000;
+    // How a lost link is repaired: a repair makes up to Attempts connects, DelayMs apart; one
+    // statement is repaired at most RepairsPerStatement times (a statement that itself ends
+    // its connection would otherwise be repaired and run again for ever).
+    struct TReconnectPolicy {
+        int Attempts = 3;
+        int DelayMs = 3000;
+        int RepairsPerStatement = 3;
+    };
+    TReconnectPolicy Reconnect;
 
     // ---- events -------------------------------------------------------------------------
     std::function<void()> BeforeConnect;                     // before each opening

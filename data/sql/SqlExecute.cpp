@@ -67,9 +67,6 @@ TSqlConnection::TOutcome TSqlConnection::TImpl::Run(const QByteArray &statement)
 TSqlConnection::TOutcome TSqlConnection::Execute(const std::function<QByteArray()> &buildStatement,
                                                  const std::function<void(const EDatabaseError &)> &statementError)
 {
-    // Attempts of one statement: a statement that itself ends its connection would otherwise
-    // be repaired and run again for ever.
-    constexpr int MaxRepairsPerStatement = 3;
     Open();
     for (int repairs = 0;; ++repairs) {
         try {
@@ -80,7 +77,7 @@ TSqlConnection::TOutcome TSqlConnection::Execute(const std::function<QByteArray(
             FImpl->FireError(error);
             if (!error.IsConnectionLost())
                 throw;
-            if (repairs == MaxRepairsPerStatement) {
+            if (repairs >= Reconnect.RepairsPerStatement) {
                 if (OnLost)
                     OnLost();
                 Close();

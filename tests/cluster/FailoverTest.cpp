@@ -165,7 +165,7 @@ TEST_P(FailoverTest, NodeInUseKilledAtEachKindOfMoment)
         // message's.
         form.ButtonMarkAllAsRead->click();
         ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
-        ASSERT_FALSE(form.TrayIcon->Animate());
+        ASSERT_FALSE(form.TrayIcon->Animated());
         const std::optional<int> used = Cluster().NodeServing(db.Name());
         ASSERT_TRUE(used.has_value());
         step.Prepare();
@@ -214,7 +214,7 @@ TEST_P(FailoverTest, NodeInUseKilledAtEachKindOfMoment)
         }
         EXPECT_TRUE(form.NewMessage);
         Tick(form.TimerNotify);
-        EXPECT_TRUE(form.TrayIcon->Animate());
+        EXPECT_TRUE(form.TrayIcon->Animated());
         EXPECT_EQ(form.TrayIcon->LastBalloonHint(), AlertText);
         const QStringList allLines = Unstamped(LogLines(), logBefore);
         EXPECT_FALSE(allLines.contains(LineLost));

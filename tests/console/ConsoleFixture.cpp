@@ -48,7 +48,7 @@ TFormMain &ConsoleFixture::Start(int reconnectDelayMs)
     Stop();
     FLife = std::make_unique<TProgramLife>(ExeFile());
     FLife->Window().OnDataModuleCreated = [reconnectDelayMs](TDM &dm) {
-        dm.FDConnection.ReconnectDelayMs = reconnectDelayMs;
+        dm.FDConnection.Reconnect.DelayMs = reconnectDelayMs;
     };
     return FLife->Start();
 }

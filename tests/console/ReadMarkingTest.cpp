@@ -60,7 +60,7 @@ QStringList Unstamped(const QStringList &lines, qsizetype before)
     return added;
 }
 
-enum class TAlert { Armed, Alerting, Dismissed };
+using TAlert = TAlertPhase;
 
 const char *Name(TAlert state)
 {
@@ -155,12 +155,14 @@ TEST_F(ReadMarkingTest, AlertStatesFollowTheirEvents)
         ++step;
         SCOPED_TRACE(testing::Message() << "row " << step << ": from " << Name(c.From));
 
-        // The starting state, set directly.
-        form.BShowNotify = c.From == TAlert::Armed;
-        tray.SetAnimate(c.From == TAlert::Alerting);
-        tray.BalloonTitle = c.From == TAlert::Alerting ? AlertTitle : QString();
-        tray.BalloonHint = c.From == TAlert::Alerting ? AlertText : QString();
-        tray.ShowBalloonHint();
+        // The starting state, reached by the window's own steps: dismissed, armed, then the
+        // minute tick that starts alerting.
+        form.ShowNotify(true);
+        if (c.From != TAlert::Dismissed)
+            form.ArmNotify();
+        if (c.From == TAlert::Alerting)
+            form.ShowNotify(false);
+        ASSERT_STREQ(Name(form.Alert().Phase()), Name(c.From));
         form.NewMessage = c.Unread;
         // A sound of its own for each row, so that "played now" is told from "still playing".
         const QString sound = Home.Path() + u"/alert-%1.wav"_s.arg(step);
@@ -179,8 +181,9 @@ TEST_F(ReadMarkingTest, AlertStatesFollowTheirEvents)
         case TEvent::BalloonClick: form.ShowNotify(true); break;
         }
 
-        EXPECT_EQ(form.BShowNotify, c.To == TAlert::Armed);
-        EXPECT_EQ(tray.Animate(), c.To == TAlert::Alerting);
+        EXPECT_STREQ(Name(form.Alert().Phase()), Name(c.To));
+        EXPECT_EQ(form.BShowNotify(), c.To == TAlert::Armed);
+        EXPECT_EQ(tray.Animated(), c.To == TAlert::Alerting);
         switch (c.Balloon) {
         case TBalloon::Unchanged:
             EXPECT_EQ(tray.LastBalloonTitle(), titleBefore);
@@ -290,15 +293,15 @@ TEST_F(ReadMarkingTest, MarkingWithNobodySelectedMarksAccountZeroAndReArms)
         db.Admin().Exec(u"INSERT INTO zeltaro_users (account_id, login, admin01_read) VALUES (0, 'zero', 0), (7, 'seven', 0)"_s);
         form.NewMessage = true;
         form.TimerNotifyTimer();
-        ASSERT_TRUE(form.TrayIcon->Animate());
+        ASSERT_TRUE(form.TrayIcon->Animated());
 
         form.MarkReadMessage(false);
 
         EXPECT_EQ(db.Admin().Scalar(u"SELECT admin01_read FROM zeltaro_users WHERE account_id = 0"_s), "1");
         EXPECT_EQ(db.Admin().Scalar(u"SELECT admin01_read FROM zeltaro_users WHERE account_id = 7"_s), "0");
         EXPECT_FALSE(form.NewMessage);
-        EXPECT_TRUE(form.BShowNotify);
-        EXPECT_FALSE(form.TrayIcon->Animate());
+        EXPECT_TRUE(form.BShowNotify());
+        EXPECT_FALSE(form.TrayIcon->Animated());
         EXPECT_EQ(form.TrayIcon->LastBalloonHint(), QString());
     }
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
@@ -332,8 +335,8 @@ TEST_F(ReadMarkingTest, NumberThatNamesNoColumnChangesNothing)
             EXPECT_TRUE(DM->FDQueryMarkAsRead.SQL().isEmpty());
             EXPECT_EQ(Flags(db.Admin()), before);
             EXPECT_TRUE(form.NewMessage);
-            EXPECT_FALSE(form.BShowNotify);
-            EXPECT_TRUE(form.TrayIcon->Animate());
+            EXPECT_FALSE(form.BShowNotify());
+            EXPECT_TRUE(form.TrayIcon->Animated());
             EXPECT_EQ(form.TrayIcon->LastBalloonHint(), AlertText);
             EXPECT_EQ(LogLines().size(), logBefore);
         }
@@ -405,8 +408,8 @@ TEST_F(ReadMarkingTest, FailedMarkingChangesNoFlagAndNoState)
             EXPECT_TRUE(lines[1].startsWith(u"FDConnectionError: "_s)) << lines[1].toStdString();
             EXPECT_FALSE(lines.contains(LineClearedByClear));
             EXPECT_TRUE(form.NewMessage);
-            EXPECT_FALSE(form.BShowNotify);
-            EXPECT_TRUE(form.TrayIcon->Animate());
+            EXPECT_FALSE(form.BShowNotify());
+            EXPECT_TRUE(form.TrayIcon->Animated());
             EXPECT_EQ(form.TrayIcon->LastBalloonHint(), AlertText);
 
             fault.Mend();
@@ -472,8 +475,8 @@ TEST_F(ReadMarkingTest, FirstUserUnreadAtStartAlertsAtOnce)
 
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
     EXPECT_TRUE(form.NewMessage);
-    EXPECT_FALSE(form.BShowNotify);
-    EXPECT_TRUE(form.TrayIcon->Animate());
+    EXPECT_FALSE(form.BShowNotify());
+    EXPECT_TRUE(form.TrayIcon->Animated());
     EXPECT_EQ(form.TrayIcon->LastBalloonTitle(), AlertTitle);
     EXPECT_EQ(form.TrayIcon->LastBalloonHint(), AlertText);
     EXPECT_EQ(form.SoundPlayer().PlayingFile(), sound);
@@ -486,7 +489,7 @@ TEST_F(ReadMarkingTest, FirstUserUnreadAtStartAlertsAtOnce)
     const qsizetype before = LogLines().size();
     form.TimerNotifyTimer();
     EXPECT_EQ(form.TrayIcon->LastBalloonHint(), QString());
-    EXPECT_TRUE(form.TrayIcon->Animate());
+    EXPECT_TRUE(form.TrayIcon->Animated());
     EXPECT_EQ(form.SoundPlayer().PlayingFile(), next);
     EXPECT_EQ(Unstamped(LogLines(), before), (QStringList{LineClearedDisarmed, LineTick}));
 }
@@ -516,9 +519,9 @@ TEST_F(ReadMarkingTest, ButtonsMarkThenRefreshTheList)
         form.UserRefresh();
         DM->FDQueryUserList.SetRecNo(2);
         form.NewMessage = true;
-        form.BShowNotify = true;
+        form.ArmNotify();
         form.TimerNotifyTimer();
-        ASSERT_TRUE(form.TrayIcon->Animate());
+        ASSERT_TRUE(form.TrayIcon->Animated());
         // A user the list has not shown yet: the refresh after the marking brings it.
         db.Admin().Exec(u"INSERT INTO zeltaro_users (account_id, login, date_last_write, admin01_read)"
                         " VALUES (300, 'newcomer', '2000-01-01 00:00:00', 1)"_s);
@@ -531,12 +534,12 @@ TEST_F(ReadMarkingTest, ButtonsMarkThenRefreshTheList)
         EXPECT_EQ(DM->FDQueryUserList.RecordCount(), rowsBefore + 1);
         EXPECT_EQ(DM->FDQueryUserList.FieldByName(u"account_id"_s).AsInteger(), 101);
         EXPECT_EQ(form.NewMessage, c.UnreadAfter);
-        EXPECT_TRUE(form.BShowNotify);
-        EXPECT_FALSE(form.TrayIcon->Animate());
+        EXPECT_TRUE(form.BShowNotify());
+        EXPECT_FALSE(form.TrayIcon->Animated());
 
         const qsizetype before = LogLines().size();
         form.TimerNotifyTimer();
-        EXPECT_EQ(form.TrayIcon->Animate(), c.UnreadAfter);
+        EXPECT_EQ(form.TrayIcon->Animated(), c.UnreadAfter);
         EXPECT_EQ(form.TrayIcon->LastBalloonHint(), c.UnreadAfter ? AlertText : QString());
         EXPECT_EQ(Unstamped(LogLines(), before), (c.UnreadAfter ? QStringList{LineShown, LineTick} : QStringList{}));
 

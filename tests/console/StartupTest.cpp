@@ -45,7 +45,7 @@ TEST_F(StartupTest, FirstStartCreatesFolderLogsAndRegistersWithDefaults)
     EXPECT_TRUE(form.LabelPathSound->text().isEmpty());
     EXPECT_EQ(form.LabelAppVersion->text(), TDM::GetVersion().StringVersion);
     EXPECT_FALSE(form.LabelAppVersion->text().isEmpty());
-    EXPECT_TRUE(form.BShowNotify);
+    EXPECT_TRUE(form.BShowNotify());
     EXPECT_FALSE(form.NewMessage);
     EXPECT_TRUE(form.MinimizeHandlerInstalled());
     EXPECT_FALSE(QFile::exists(SettingsFile()));

@@ -267,9 +267,9 @@ TEST_P(BalloonClick, DismissesTheAlertAndTogglesTheWindowOnce)
         ASSERT_FALSE(form.isVisible());
     }
     // Alerting: the balloon up, the icon animating.
-    form.BShowNotify = true;
+    form.ArmNotify();
     form.ShowNotify(false);
-    ASSERT_TRUE(form.TrayIcon->Animate());
+    ASSERT_TRUE(form.TrayIcon->Animated());
     ASSERT_TRUE(form.TrayIcon->BalloonOnDisplay());
     const qsizetype logged = LogLines().size();
 
@@ -280,10 +280,10 @@ TEST_P(BalloonClick, DismissesTheAlertAndTogglesTheWindowOnce)
 
     EXPECT_EQ(form.isVisible(), c.HiddenFirst) << "toggled not exactly once";
     // Dismissed: no animation, no balloon, not armed.
-    EXPECT_FALSE(form.TrayIcon->Animate());
+    EXPECT_FALSE(form.TrayIcon->Animated());
     EXPECT_FALSE(form.TrayIcon->BalloonOnDisplay());
     EXPECT_EQ(form.TrayIcon->LastBalloonHint(), QString());
-    EXPECT_FALSE(form.BShowNotify);
+    EXPECT_FALSE(form.BShowNotify());
     const QStringList lines = LogLines().mid(logged);
     ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.constFirst().endsWith(QStringLiteral(" Clear BalloonHint (AClear = True)")));

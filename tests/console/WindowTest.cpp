@@ -58,7 +58,7 @@ TEST_F(WindowTest, NonVisualPartsStartOffWithTheirIntervals)
     EXPECT_EQ(form.TimerNotify->interval(), 60000);
     EXPECT_TRUE(form.TrayIcon->Visible());
     EXPECT_EQ(form.TrayIcon->IconIndex(), 0);
-    EXPECT_FALSE(form.TrayIcon->Animate());
+    EXPECT_FALSE(form.TrayIcon->Animated());
     EXPECT_EQ(form.TrayIcon->Hint(), QStringLiteral("Consoletest"));
     ASSERT_EQ(form.PopupMenu1->actions().size(), 1);
     EXPECT_EQ(form.PopupMenu1->actions().first(), form.D1);

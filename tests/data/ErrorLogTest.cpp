@@ -119,7 +119,7 @@ TEST(DMErrorLog, RefusedLoginLogsOneLinePerAttemptWithoutThePassword)
     const QString wrongPassword = u"Wr0ng-pa55-Zx"_s;
     TConnectedDM connected(Replaced(db.ConnectionParams(), u"Password"_s, wrongPassword));
     TDM &dm = *connected.DM;
-    dm.FDConnection.ReconnectDelayMs = 10;
+    dm.FDConnection.Reconnect.DelayMs = 10;
     const int *connects = CountConnects(dm);
 
     const TOutcome outcome = Outcome([&] { dm.ConnectDB(); });

@@ -15,7 +15,7 @@ TEST(DMServerFault, UnreachableServerIsTriedFourTimesByEachAttempt)
     server.Stop();
     TConnectedDM connected(ConnectionParamsFor(address));
     TDM &dm = *connected.DM;
-    dm.FDConnection.ReconnectDelayMs = 10;
+    dm.FDConnection.Reconnect.DelayMs = 10;
 
     const auto e = ExpectThrow<EMySQLNativeException>([&] { dm.ConnectDB(); }, "ConnectDB with the server down");
     // Connector/C reports a refused TCP connection as 2002, the layer as the 2003 it is.
@@ -39,7 +39,7 @@ TEST(DMServerFault, ServerBackDuringRepairRerunsTheStatement)
     db.Admin().Exec(u"INSERT INTO zeltaro_users (account_id, login) VALUES (1, 'bob'), (2, 'alice')"_s);
     TConnectedDM connected(db.ConnectionParams());
     TDM &dm = *connected.DM;
-    dm.FDConnection.ReconnectDelayMs = 200;
+    dm.FDConnection.Reconnect.DelayMs = 200;
     ASSERT_TRUE(dm.ConnectDB());
 
     const struct {

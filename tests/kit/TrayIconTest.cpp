@@ -50,8 +50,8 @@ TEST_F(TrayIconTest, AnimationStepsThroughTheThreeFramesAndWrapsToTheFirst)
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(Shown(), Frame(0));
 
-    Tray.SetAnimate(true);
-    EXPECT_TRUE(Tray.Animate());
+    Tray.SetAnimated(true);
+    EXPECT_TRUE(Tray.Animated());
     EXPECT_EQ(timer->interval(), 300);
     std::vector<int> seen;
     for (int i = 0; i < 4; ++i) {
@@ -66,16 +66,16 @@ TEST_F(TrayIconTest, AnimationStepsThroughTheThreeFramesAndWrapsToTheFirst)
 TEST_F(TrayIconTest, SwitchingOffKeepsTheFrameOnDisplayAndOnAgainGoesOnFromIt)
 {
     QTimer *timer = AnimationTimer();
-    Tray.SetAnimate(true);
+    Tray.SetAnimated(true);
     Tick(timer);
     Tick(timer);
-    Tray.SetAnimate(false);
-    EXPECT_FALSE(Tray.Animate());
+    Tray.SetAnimated(false);
+    EXPECT_FALSE(Tray.Animated());
     EXPECT_FALSE(timer->isActive());
     EXPECT_EQ(Tray.IconIndex(), 2);
     EXPECT_EQ(Shown(), Frame(2));
 
-    Tray.SetAnimate(true);
+    Tray.SetAnimated(true);
     Tick(timer);
     EXPECT_EQ(Tray.IconIndex(), 0);
 }
@@ -104,26 +104,29 @@ TEST_F(TrayIconTest, HintIsCutTo127Characters)
     }
 }
 
-TEST_F(TrayIconTest, BalloonWithTextIsOnDisplayAndAnEmptyTextRemovesIt)
+TEST_F(TrayIconTest, BalloonWithTextIsOnDisplayAndAnEmptyTextOrAClearRemovesIt)
 {
-    Tray.BalloonTitle = QStringLiteral("Техподдержка");
-    Tray.BalloonHint = QStringLiteral("У вас есть не прочитанные сообщения!");
-    Tray.ShowBalloonHint();
+    Tray.ShowBalloon(QStringLiteral("Техподдержка"), QStringLiteral("У вас есть не прочитанные сообщения!"));
     EXPECT_TRUE(Tray.BalloonOnDisplay());
     EXPECT_EQ(Tray.LastBalloonTitle(), QStringLiteral("Техподдержка"));
     EXPECT_EQ(Tray.LastBalloonHint(), QStringLiteral("У вас есть не прочитанные сообщения!"));
 
     // A title alone is no balloon: the text decides.
-    Tray.BalloonHint.clear();
-    Tray.ShowBalloonHint();
+    Tray.ShowBalloon(QStringLiteral("Техподдержка"), QString());
     EXPECT_FALSE(Tray.BalloonOnDisplay());
+    EXPECT_EQ(Tray.LastBalloonHint(), QString());
+
+    Tray.ShowBalloon(QStringLiteral("Техподдержка"), QStringLiteral("text"));
+    ASSERT_TRUE(Tray.BalloonOnDisplay());
+    Tray.ClearBalloon();
+    EXPECT_FALSE(Tray.BalloonOnDisplay());
+    EXPECT_EQ(Tray.LastBalloonTitle(), QString());
     EXPECT_EQ(Tray.LastBalloonHint(), QString());
 }
 
 TEST_F(TrayIconTest, BalloonCountsAsGoneAfterItsTimeOut)
 {
-    Tray.BalloonHint = QStringLiteral("text");
-    Tray.ShowBalloonHint();
+    Tray.ShowBalloon(QString(), QStringLiteral("text"));
     QTimer *timeout = Tray.findChild<QTimer *>(QStringLiteral("BalloonTimer"));
     ASSERT_NE(timeout, nullptr);
     EXPECT_EQ(timeout->interval(), 10000);
@@ -156,8 +159,7 @@ TEST_F(TrayIconTest, APressWhileABalloonIsShownTogglesOnlyOnce)
     QSignalSpy clicks(&Tray, &TTrayIcon::Click);
     QSignalSpy balloonClicks(&Tray, &TTrayIcon::BalloonClick);
     QSystemTrayIcon *tray = QtTray();
-    Tray.BalloonHint = QStringLiteral("text");
-    Tray.ShowBalloonHint();
+    Tray.ShowBalloon(QString(), QStringLiteral("text"));
 
     // What an XEmbed tray reports for one press on the icon with the balloon up.
     emit tray->messageClicked();
@@ -178,8 +180,7 @@ TEST_F(TrayIconTest, AClickOnTheBalloonItselfLeavesTheNextPressAClick)
 {
     QSignalSpy clicks(&Tray, &TTrayIcon::Click);
     QSignalSpy balloonClicks(&Tray, &TTrayIcon::BalloonClick);
-    Tray.BalloonHint = QStringLiteral("text");
-    Tray.ShowBalloonHint();
+    Tray.ShowBalloon(QString(), QStringLiteral("text"));
 
     emit QtTray()->messageClicked();
     QCoreApplication::processEvents();
@@ -228,8 +229,7 @@ TEST_P(TrayIconPress, OnlyTheLeftButtonOnTheIconCountsAsABalloonClick)
     const TPressCase &c = GetParam();
     QSignalSpy clicks(&Tray, &TTrayIcon::Click);
     QSignalSpy balloonClicks(&Tray, &TTrayIcon::BalloonClick);
-    Tray.BalloonHint = QStringLiteral("text");
-    Tray.ShowBalloonHint();
+    Tray.ShowBalloon(QString(), QStringLiteral("text"));
     TIconWindow icon(QtTray());
     icon.resize(22, 22);
     icon.show();

@@ -44,7 +44,7 @@ void PointAtServers(TSqlConnection &connection, const TServerAddress &address, c
         SetParamLine(params, u"Port"_s, port);
     connection.Params() = params;
     connection.VendorLib = SystemClientLibrary();
-    connection.ReconnectDelayMs = 50;
+    connection.Reconnect.DelayMs = 50;
 }
 
 TEST(HostList, ConnectsToTheFirstServerThatAnswers)

@@ -18,7 +18,7 @@ TEST(ServerFault, ServerBackDuringTheRepairWithRealPauses)
     db.Admin().Exec(u"CREATE TABLE t (v INT)"_s);
     TSqlConnection connection;
     PointAt(connection, db);
-    connection.ReconnectDelayMs = 3000;   // the real pause, in this one test
+    connection.Reconnect.DelayMs = 3000;   // the real pause, in this one test
     TEventLog log;
     log.Watch(connection);
     connection.Open();

@@ -40,7 +40,7 @@ inline void PointAt(TSqlConnection &connection, const TScratchDatabase &db,
 {
     connection.Params() = db.ConnectionParams(characterSet);
     connection.VendorLib = SystemClientLibrary();
-    connection.ReconnectDelayMs = 50;
+    connection.Reconnect.DelayMs = 50;
 }
 
 // Runs a statement of the test's own through the layer (so through its escaping and sets).
