@@ -278,7 +278,7 @@ TEST(Connection, PortOutsideOneTo65535IsRefusedNamingIt)
         PointAt(connection, db);
         SetParamLine(connection.Params(), u"Server"_s, u"127.0.0.1"_s);
         SetParamLine(connection.Params(), u"Port"_s, edge);
-        connection.ReconnectDelayMs = 0;
+        connection.Reconnect.DelayMs = 0;
         const auto e = ExpectThrow<EMySQLNativeException>([&] { connection.Open(); }, "Open at an edge port");
         if (e) {
             EXPECT_EQ(e->ErrorCode(), 2003u) << e->what();
