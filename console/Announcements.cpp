@@ -1,5 +1,6 @@
 // Mass announcements: one statement copies the text into every recipient's messages, then the
 // list of announcements is read again so the new one shows at the top.
+#include "console/TextNotHeld.h"
 #include "console/UnitFormMain.h"
 #include "data/UnitDM.h"
 
@@ -22,7 +23,12 @@ void TFormMain::ButtonNotifyClick()
     // A start-up that stopped before making the data module leaves nothing to send through.
     TDM &data = Data();
 
-    data.PostAnnouncement(text, RGNotifyPostItems->checkedId() == 1);
+    try {
+        data.PostAnnouncement(text, RGNotifyPostItems->checkedId() == 1);
+    } catch (const ETextNotHeld &error) {
+        // Stored for nobody: the box names the characters, the text stays to be edited.
+        throw TextNotHeldError(error, TNotHeldWhere::Announcement);
+    }
     data.ReopenAnnouncements();
     // Only a list that shows the new announcement clears the box: after a failure the text
     // stays for another attempt.

@@ -39,4 +39,18 @@ inline const QString LogAlertTick = QStringLiteral("Play and show Notify");
 // Raised by "Отправить" while no user is selected: a reply stored for nobody would be lost.
 inline const QString NoUserToReplyTo = QStringLiteral("Ответ не отправлен: не выбран пользователь");
 
+// A reply or an announcement with characters that the connection's character set cannot hold
+// is not stored: %1 is the set, %2 the characters.
+inline const QString ReplyTextNotHeld = QStringLiteral(
+    "Ответ не отправлен: кодировка подключения к базе данных (%1) не может передать символы %2. "
+    "Замените или удалите их и отправьте ответ снова");
+inline const QString ReplyAuthorNotHeld = QStringLiteral(
+    "Ответ не отправлен: кодировка подключения к базе данных (%1) не может передать символы %2 "
+    "в имени администратора. Исправьте имя на странице «Настройки»");
+inline const QString AnnouncementTextNotHeld = QStringLiteral(
+    "Объявление не отправлено: кодировка подключения к базе данных (%1) не может передать символы %2. "
+    "Замените или удалите их и отправьте объявление снова");
+// After this many characters the box only counts the rest: %1.
+inline const QString MoreCharactersNotHeld = QStringLiteral(" и ещё %1");
+
 } // namespace ConsoleTexts

@@ -1,5 +1,6 @@
 // The conversation with the selected user and the administrator's replies.
 #include "console/ConsoleTexts.h"
+#include "console/TextNotHeld.h"
 #include "console/UnitFormMain.h"
 #include "data/UnitDM.h"
 #include "platform/DateTimeWriter.h"
@@ -115,6 +116,9 @@ void TFormMain::BitBtnSendClick()
     try {
         // Stored trimmed, its breaks as CR LF, as the users' applications expect them.
         data.StoreReply(account, EditName->text(), reply);
+    } catch (const ETextNotHeld &error) {
+        // Nothing was sent: the box names the characters, the reply stays to be edited.
+        sendError = std::make_exception_ptr(TextNotHeldError(error, TNotHeldWhere::Reply));
     } catch (...) {
         sendError = std::current_exception();
     }

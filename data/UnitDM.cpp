@@ -182,6 +182,10 @@ TDM::TDM(const QString &exePath, TLogCallback log)
 
     FDQuerySend.SetSQL(SendSQL);
     FDQueryNotifyPost.SetSQL(NotifyPostSQL);
+    // A reply or an announcement with characters the connection's set lacks (emoji, say, over
+    // cp1251) would reach every reader with '?' in their place: it is refused unsent instead.
+    FDQuerySend.RefuseUnheldText = true;
+    FDQueryNotifyPost.RefuseUnheldText = true;
     // FDQueryMarkAsRead has no stored text: read marking writes it before each run.
 
     WireQueryError(FDQueryUserList, UserListErrorPrefix);

@@ -86,6 +86,10 @@ public:
     void CloseConversation();
     TConversationFields ConversationFields();
 
+    // StoreReply and PostAnnouncement store nothing when the text or the author holds
+    // characters that the connection's character set cannot hold: they raise ETextNotHeld,
+    // which names them, before the statement is sent (no error event, no log line).
+
     // A reply from `author` to `account`, its text in StoredText's form.
     void StoreReply(int account, const QString &author, const QString &text);
     // The read flag `column` (a name the administrator-number rule gave) set for `account`,

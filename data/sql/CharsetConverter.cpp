@@ -206,6 +206,54 @@ QByteArray TCharsetConverter::FromUnicode(QStringView text) const
     return FServerLacks ? OnlyWhatTheServerHolds(bytes) : bytes;
 }
 
+bool TCharsetConverter::Holds(char32_t character) const
+{
+    // Half a pair is no character at all: no set holds it.
+    if (QChar::isSurrogate(character))
+        return false;
+    if (FUtf8)
+        // The server's utf8mb3 stops at the Basic Multilingual Plane (no emoji, say).
+        return character <= 0xFFFF || FName.compare(u"utf8mb4", Qt::CaseInsensitive) == 0;
+    if (character < 0x80)
+        return true;   // every set of the table keeps ASCII
+    char16_t units[2];
+    qsizetype count = 1;
+    if (QChar::requiresSurrogates(character)) {
+        units[0] = QChar::highSurrogate(character);
+        units[1] = QChar::lowSurrogate(character);
+        count = 2;
+    } else {
+        units[0] = char16_t(character);
+    }
+    const iconv_t cd = Descriptor(FEncoder);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char out[8];
+    char *inPtr = reinterpret_cast<char *>(units);
+    size_t inLeft = size_t(count) * sizeof(char16_t);
+    char *outPtr = out;
+    size_t outLeft = sizeof out;
+    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0)
+        return false;
+    return !FServerLacks || !FServerLacks(reinterpret_cast<const unsigned char *>(out), outPtr - out);
+}
+
+QList<char32_t> TCharsetConverter::Unheld(QStringView text) const
+{
+    QList<char32_t> unheld;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t character = text[i].unicode();
+        if (QChar::isHighSurrogate(character) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            character = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (character < 0x80 && !QChar::isSurrogate(character))
+            continue;
+        if (!unheld.contains(character) && !Holds(character))
+            unheld.append(character);
+    }
+    return unheld;
+}
+
 // A character the server's table lacks would make a strict server refuse the whole statement:
 // it becomes '?', as a character the set lacks altogether does.
 QByteArray TCharsetConverter::OnlyWhatTheServerHolds(const QByteArray &bytes) const

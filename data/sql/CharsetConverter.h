@@ -1,6 +1,7 @@
 #pragma once
 // Conversion between Unicode and the character set of a connection, by the set's MySQL name.
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <array>
 
@@ -18,6 +19,10 @@ public:
     QString ToUnicode(const QByteArray &bytes) const { return ToUnicode(bytes.constData(), bytes.size()); }
     // Characters that the set cannot hold become '?', as the server itself does.
     QByteArray FromUnicode(QStringView text) const;
+    // The characters of `text` that the set (as the server reads it) cannot hold, each once,
+    // in the order they first appear: what FromUnicode would turn into '?'. Half a surrogate
+    // pair is one such character.
+    QList<char32_t> Unheld(QStringView text) const;
 
     // The system converter's name for a MySQL set; empty when the set is not known.
     static QByteArray SystemName(const QString &mysqlName);
@@ -32,6 +37,7 @@ private:
     bool (*FServerLacks)(const unsigned char *bytes, qsizetype size) = nullptr;
     bool FGbkLike = false;               // lead bytes 0x81-0xFE start a pair (gbk, big5)
     QByteArray OnlyWhatTheServerHolds(const QByteArray &bytes) const;
+    bool Holds(char32_t character) const;
     std::array<char16_t, 256> FTable{};  // single-byte sets decode by table
     void *FDecoder = nullptr;            // iconv_t
     void *FEncoder = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/Exception.h"
 
+#include <QList>
+
 // An error of the database layer itself, not of the conversation with the server: an unknown
 // field or parameter, a defined field missing from a result, a client library that cannot be
 // loaded, a parameter list without a driver, an unknown character set. Such errors fire no
@@ -47,4 +49,23 @@ public:
 class EConnectionFailure : public EMySQLNativeException {
 public:
     using EMySQLNativeException::EMySQLNativeException;
+};
+
+// A text parameter holds characters the connection's character set cannot hold: the statement
+// is refused before it is sent, rather than stored with '?' in their place. Like the layer's
+// other errors it fires no error event.
+class ETextNotHeld : public EDatabaseError {
+public:
+    ETextNotHeld(const QString &message, const QString &paramName, const QString &characterSet,
+                 const QList<char32_t> &characters)
+        : EDatabaseError(message), FParamName(paramName), FCharacterSet(characterSet), FCharacters(characters) {}
+    const QString &ParamName() const noexcept { return FParamName; }
+    const QString &CharacterSet() const noexcept { return FCharacterSet; }
+    // Each once, in the order they first appear in the text.
+    const QList<char32_t> &Characters() const noexcept { return FCharacters; }
+
+private:
+    QString FParamName;
+    QString FCharacterSet;
+    QList<char32_t> FCharacters;
 };

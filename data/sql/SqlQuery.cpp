@@ -81,6 +81,19 @@ TSqlParam &TSqlQuery::ParamByName(const QString &name)
     throw EDatabaseError(Prefixed(QStringLiteral("Parameter '%1' not found").arg(name)));
 }
 
+void TSqlQuery::RefuseUnheld(const TSqlParam &param, const TCharsetConverter &converter) const
+{
+    const QList<char32_t> unheld = converter.Unheld(param.FString);
+    if (unheld.isEmpty())
+        return;
+    QString shown;
+    for (const char32_t character : unheld)
+        shown += (shown.isEmpty() ? QString() : QStringLiteral(" ")) + QStringLiteral("U+%1").arg(uint(character), 4, 16, QLatin1Char('0')).toUpper();
+    throw ETextNotHeld(Prefixed(QStringLiteral("Parameter '%1' holds characters that the character set %2 of the connection cannot hold: %3")
+                                    .arg(param.Name(), converter.Name(), shown)),
+                       param.Name(), converter.Name(), unheld);
+}
+
 // Every value is substituted into the text as a literal of the server's: a number, NULL, or a
 // string escaped for the connection's character set. Nothing of a value is spliced raw.
 QByteArray TSqlQuery::BuildStatement() const
@@ -101,8 +114,11 @@ QByteArray TSqlQuery::BuildStatement() const
             statement += "NULL";
         else if (param->FKind == TSqlParam::TKind::Integer)
             statement += QByteArray::number(param->FInteger);
-        else
+        else {
+            if (RefuseUnheldText)
+                RefuseUnheld(*param, converter);
             statement += FConnection.Escape(param->FString);
+        }
     }
     statement += converter.FromUnicode(QStringView(text).mid(done));
     return statement;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class TCharsetConverter;
 class TSqlConnection;
 class TSqlQuery;
 class TSqlResult;
@@ -147,6 +148,11 @@ public:
     void EnableControls();
     bool ControlsDisabled() const { return FDisableCount > 0; }
 
+    // When set, a text parameter with characters the connection's character set cannot hold
+    // stops the statement before it is sent (ETextNotHeld), instead of reaching the server
+    // with '?' in their place. For statements that store what someone typed.
+    bool RefuseUnheldText = false;
+
     // Error event of this query: fires before the connection's for a failing statement.
     std::function<void(const EDatabaseError &)> OnError;
 
@@ -157,6 +163,7 @@ signals:
 private:
     friend class TField;
     QByteArray BuildStatement() const;
+    void RefuseUnheld(const TSqlParam &param, const TCharsetConverter &converter) const;
     void RebuildParams();
     void BindFields(const TSqlResult &result);
     void MoveTo(int row);

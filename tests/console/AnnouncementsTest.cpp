@@ -201,6 +201,44 @@ TEST_F(AnnouncementsTest, EmptyBoxSendsNothing)
     EXPECT_EQ(DM->FDQueryNotifyPost.SQL(), StoredLines);
 }
 
+// Over the specified cp1251 connection, an announcement with characters the set lacks reaches
+// nobody with '?' in their place: nothing is stored, the box names the characters (a long list
+// only counted after twenty), the text stays in its box.
+TEST_F(AnnouncementsTest, TextWithCharactersTheConnectionLacksIsKeptAndTheBoxNamesThem)
+{
+    WriteConnectionFile(Db.ConnectionParams(QStringLiteral("cp1251")));
+    Start();
+    ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    const struct {
+        const char *Name;
+        QString Typed;
+        QString Named;
+    } cases[] = {
+        {"emoji", QStringLiteral("Работы в субботу 🔧🔧"), QStringLiteral("«🔧»")},
+        {"a long Chinese text", QStringLiteral("通知：一二三四五六七八九十百千万亿零壹贰叁肆伍陆柒捌玖"),
+         QStringLiteral("«通», «知», «：», «一», «二», «三», «四», «五», «六», «七», «八», «九», «十», «百», «千», «万», "
+                        "«亿», «零», «壹», «贰» и ещё 7")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Boxes.clear();
+        Send(c.Typed, TRecipients::Android);
+
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, QStringLiteral("Объявление не отправлено: кодировка подключения к базе данных (cp1251) "
+                                                "не может передать символы %1. Замените или удалите их и отправьте "
+                                                "объявление снова.").arg(c.Named));
+        EXPECT_EQ(Window()->MemoNotify->toPlainText(), c.Typed);
+        EXPECT_EQ(AnnouncementRows(), 0);
+        EXPECT_EQ(DM->FDQueryNotifyPost.SQL(), StoredLines);
+    }
+    // What the set holds goes to everyone, as ever.
+    Boxes.clear();
+    Send(QStringLiteral("Работы в субботу — «плановые»"));
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    EXPECT_EQ(Accounts(CopiesOf("Работы в субботу — «плановые»")), AllUsers);
+}
+
 TEST_F(AnnouncementsTest, SameTextTwiceGivesTwoCopiesEachAndOneListRow)
 {
     Send(QStringLiteral("Дважды"));

@@ -215,6 +215,44 @@ TEST_F(ConversationTest, ReplyAuthorFromASettingsFileWithAByteOrderMarkHasNoMark
     EXPECT_EQ(Replies(), expected);
 }
 
+// Over the specified cp1251 connection, a reply with characters the set lacks is not stored
+// with '?' in their place: nothing is stored, the box names the characters, the reply stays.
+TEST_F(ConversationTest, ReplyWithCharactersTheConnectionLacksIsKeptAndTheBoxNamesThem)
+{
+    SeedUsers(Db.Admin(), {{1, u"anna"_s}});
+    WriteConnectionFile(Db.ConnectionParams(u"cp1251"_s));
+    TFormMain &form = Start();
+    ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    const QString typed = u"Спасибо 😀 中 😀\u2764\uFE0F"_s;
+    form.MemoSend->setPlainText(typed);
+
+    form.BitBtnSend->click();
+
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, u"Ответ не отправлен: кодировка подключения к базе данных (cp1251) не может передать "
+                             "символы «😀», «中», «❤», U+FE0F. Замените или удалите их и отправьте ответ снова."_s);
+    EXPECT_EQ(form.MemoSend->toPlainText(), typed);
+    EXPECT_TRUE(Replies().empty());
+    EXPECT_TRUE(LogLines().filter(u"FDQuerySend"_s).isEmpty());
+
+    // The name on the settings page is checked as well; once both are mended the reply goes.
+    Boxes.clear();
+    form.MemoSend->setPlainText(u"Спасибо"_s);
+    form.EditName->setText(u"Иван 🙂"_s);
+    form.BitBtnSend->click();
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, u"Ответ не отправлен: кодировка подключения к базе данных (cp1251) не может передать "
+                             "символы «🙂» в имени администратора. Исправьте имя на странице «Настройки»."_s);
+    EXPECT_TRUE(Replies().empty());
+
+    form.EditName->setText(u"Иван"_s);
+    form.BitBtnSend->click();
+    EXPECT_EQ(Boxes.size(), 1u);
+    const std::vector<TRow> expected = {Reply(1, u"Иван"_s, u"Спасибо"_s)};
+    EXPECT_EQ(Replies(), expected);
+    EXPECT_TRUE(form.MemoSend->toPlainText().isEmpty());
+}
+
 TEST_F(ConversationTest, EmptyBoxSendsNothingAndBlanksAloneAreStoredEmpty)
 {
     TFormMain &form = StartWith({{1, u"anna"_s}}, {});

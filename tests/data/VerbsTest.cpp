@@ -2,6 +2,7 @@
 // here row by row, and the one rule for texts that replies and announcements share is a table.
 #include "tests/data/DMFixture.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -58,6 +59,51 @@ TEST_F(DMVerbsTest, ReplyIsStoredForItsUserInTheStoredForm)
     EXPECT_EQ(rows[0][2], QByteArray("0"));
     EXPECT_EQ(Utf8(*rows[0][3]), u"Администратор"_s);
     EXPECT_EQ(Utf8(*rows[0][4]), u"It's \"fine\"; -- really\r\nвторая"_s);
+}
+
+// Over the specified cp1251 connection, a reply or an announcement with characters the set
+// lacks is refused before anything is sent: no row, no log line, the characters named; the
+// announcement statement is back to its stored lines.
+TEST(DMUnheldText, ReplyAndAnnouncementWithCharactersTheConnectionLacksStoreNothing)
+{
+    TScratchDatabase db;
+    db.Admin().Exec(u"INSERT INTO zeltaro_users (account_id, login, AndroidPelnix) VALUES (1, 'a', 1), (2, 'b', 0)"_s);
+    TConnectedDM connected(db.ConnectionParams(u"cp1251"_s));
+    TDM &dm = *connected.DM;
+    const QStringList storedLines = dm.FDQueryNotifyPost.SQL();
+    const struct {
+        const char *Name;
+        std::function<void()> Store;
+        QString Param;
+        QList<char32_t> Characters;
+    } cases[] = {
+        {"reply text", [&] { dm.StoreReply(1, u"Иван"_s, u"Привет 😀 中 😀"_s); }, u"Text"_s, {0x1F600, 0x4E2D}},
+        {"reply author", [&] { dm.StoreReply(1, u"Иван 🙂"_s, u"Привет"_s); }, u"author"_s, {0x1F642}},
+        {"announcement to all", [&] { dm.PostAnnouncement(u"Работы 🔧"_s, false); }, u"Text"_s, {0x1F527}},
+        {"announcement to Android", [&] { dm.PostAnnouncement(u"中文"_s, true); }, u"Text"_s, {0x4E2D, 0x6587}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            c.Store();
+            ADD_FAILURE() << "stored";
+        } catch (const ETextNotHeld &e) {
+            EXPECT_EQ(e.ParamName(), c.Param);
+            EXPECT_EQ(e.CharacterSet(), u"cp1251"_s);
+            EXPECT_EQ(e.Characters(), c.Characters);
+        }
+        EXPECT_EQ(db.Admin().Scalar(u"SELECT COUNT(*) FROM zeltaro_message"_s), "0");
+        EXPECT_EQ(dm.FDQueryNotifyPost.SQL(), storedLines);
+    }
+    EXPECT_TRUE(connected.Log.Lines.isEmpty()) << connected.Log.Lines.join(u'\n').toStdString();
+
+    // What cp1251 holds, typographic marks and the euro sign included, is stored unchanged.
+    dm.StoreReply(1, u"Иван"_s, u"«Ёж» — №1, 5 €"_s);
+    dm.PostAnnouncement(u"«Ёж» — №1, 5 €"_s, false);
+    const auto rows = db.Admin().Rows(u"SELECT DISTINCT `text` FROM zeltaro_message"_s);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Utf8(*rows[0][0]), u"«Ёж» — №1, 5 €"_s);
+    EXPECT_EQ(db.Admin().Scalar(u"SELECT COUNT(*) FROM zeltaro_message"_s), "3");
 }
 
 TEST_F(DMVerbsTest, MarkReadSetsOneColumnForOneUserOrForAll)

@@ -75,6 +75,49 @@ TEST(CharsetLimits, LoneSurrogateCostsOnlyItself)
     }
 }
 
+// What a connection cannot hold is found before anything is converted: each character once, in
+// the order it first appears; and it is exactly what FromUnicode would turn into '?'.
+TEST(CharsetLimits, UnheldNamesWhatFromUnicodeWouldReplace)
+{
+    const QString loneHigh(QChar(0xD83D));
+    const struct {
+        const char *Set;
+        QString Text;
+        QList<char32_t> Unheld;
+    } cases[] = {
+        {"cp1251", u"Привет 😀 中 😀, € №"_s, {0x1F600, 0x4E2D}},
+        {"cp1251", u"Ёжик, «кавычки» — тире"_s, {}},
+        {"cp1251", u"❤️"_s, {0x2764, 0xFE0F}},
+        {"cp1251", u"a"_s + loneHigh + u"b"_s, {0xD83D}},
+        {"latin1", u"café ж"_s, {0x0436}},
+        {"utf8mb4", u"😀中"_s + loneHigh, {0xD83D}},
+        // The server's utf8 (utf8mb3) ends at U+FFFF.
+        {"utf8mb3", u"ж中😀"_s, {0x1F600}},
+        {"utf8", u"😀"_s, {0x1F600}},
+        // What only the system's table holds is not held either.
+        {"sjis", u"ソ№ⅰ"_s, {0x2116, 0x2170}},
+        {"big5", u"許€║"_s, {0x20AC, 0x2551}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Set) + " " + c.Text.toStdString());
+        TCharsetConverter converter(QString::fromLatin1(c.Set));
+        EXPECT_EQ(converter.Unheld(c.Text), c.Unheld);
+        // Character by character: held ones are not '?', unheld ones are. (The UTF-8 sets
+        // write every character; there the server is what lacks the rest.)
+        if (QString::fromLatin1(c.Set).startsWith(u"utf8"_s))
+            continue;
+        for (qsizetype i = 0; i < c.Text.size(); ++i) {
+            qsizetype size = 1;
+            if (c.Text[i].isHighSurrogate() && i + 1 < c.Text.size() && c.Text[i + 1].isLowSurrogate())
+                size = 2;
+            const QStringView one = QStringView(c.Text).mid(i, size);
+            const char32_t code = size == 2 ? QChar::surrogateToUcs4(one[0], one[1]) : one[0].unicode();
+            EXPECT_EQ(converter.FromUnicode(one) == "?", c.Unheld.contains(code)) << uint(code);
+            i += size - 1;
+        }
+    }
+}
+
 // The server's sjis writes the backslash as 0x815F, which has no other meaning in that set.
 TEST(CharsetLimits, SjisFullWidthBackslashCodeIsTheBackslash)
 {
