@@ -2,6 +2,7 @@
 // data module), the message loop, and the end in reverse order of creation.
 #include "app/CommandLine.h"
 #include "console/ProgramLife.h"
+#include "console/UnitFormMain.h"
 #include "platform/Guard.h"
 #include "platform/TerminationSignal.h"
 #include "kit/ErrorBox.h"
@@ -35,9 +36,11 @@ int main(int argc, char **argv)
     });
 
     TProgramLife life;
-    life.Start();
+    const TFormMain &window = life.Start();
 
-    const int exitCode = endRequested ? 0 : QApplication::exec();
+    // "Выход" may also come while start-up waits in an error box: exec() would start a new loop
+    // that nothing ends.
+    const int exitCode = endRequested || window.Closed() ? 0 : QApplication::exec();
 
     life.End();
     return exitCode;

@@ -96,7 +96,10 @@ void TFormMain::BuildNonVisualParts()
     TimerNotify->setObjectName(QStringLiteral("TimerNotify"));
     TimerNotify->setInterval(60000);
 
-    PopupMenu1 = new QMenu(this);
+    // Without a parent: a menu belonging to the window would be blocked with it while a box
+    // or dialog modal to the window is open, and "Выход" must stay reachable then.
+    FPopupMenuOwner = std::make_unique<QMenu>();
+    PopupMenu1 = FPopupMenuOwner.get();
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     D1 = PopupMenu1->addAction(ExitText);
     D1->setObjectName(QStringLiteral("D1"));
@@ -114,6 +117,8 @@ void TFormMain::BuildNonVisualParts()
     OpenDialog->setFileMode(QFileDialog::AnyFile);
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog->setDefaultSuffix(ConsoleTexts::SoundDefaultSuffix);
+    // Modal to the window only: the tray and its menu stay usable while it is open.
+    OpenDialog->setWindowModality(Qt::WindowModal);
     ExecuteOpenDialog = [](QFileDialog &dialog) -> std::optional<QString> {
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::nullopt;

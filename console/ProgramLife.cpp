@@ -36,7 +36,9 @@ TFormMain &TProgramLife::Start()
 {
     TFormMain &window = Window();
     Guarded([&window] { window.FormCreate(); })();
-    window.show();
+    // "Выход" chosen from the tray while start-up waited in a box: the program is ending.
+    if (!window.Closed())
+        window.show();
     return window;
 }
 

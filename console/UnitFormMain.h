@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -125,6 +126,9 @@ public:
     void D1Click();
     // The session manager's question before a log-off or shut-down; true lets the session end.
     bool SessionEndQuery();
+    // The close went ahead ("Выход"): the message loop is told to end, and one not yet running
+    // (start-up still waiting in a box) must not be entered.
+    bool Closed() const { return FClosed; }
 
     // ---- the data module (console/Startup.cpp, FormMainView.cpp) ---------------------------
     // The module that start-up puts to use at its data-module step; handed over by the owner
@@ -173,6 +177,8 @@ private:
     bool FCreateRan = false;
     bool FMinimizeHandlerInstalled = false;
     TAlertState FAlert;
+    bool FClosed = false;
+    std::unique_ptr<QMenu> FPopupMenuOwner;
     // The one sound of the window: a new alert cuts off the one still playing.
     TSoundPlayer FSoundPlayer;
 };

@@ -67,8 +67,15 @@ void TFormMain::FormCloseQuery(bool &CanClose)
 void TFormMain::FormClose()
 {
     hide();
-    // Straight out of the loop: Qt's quit would first put the close question to every window
-    // on view again.
+    FClosed = true;
+    // "Выход" may be chosen inside an error box: no tick runs in what is left of its loop, and
+    // nothing that ticks kept back comes up after it.
+    TimerUserList->stop();
+    TimerNotify->stop();
+    DropKeptTickErrors();
+    // Straight out of the loop, and out of every loop inside it (an error box or the sound
+    // dialog in which "Выход" was chosen): Qt's quit would first put the close question to
+    // every window on view again.
     QCoreApplication::exit(0);
 }
 

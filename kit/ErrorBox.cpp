@@ -14,6 +14,9 @@ void InstallMessageBoxPresenter()
         // A server message may echo what a user wrote ("<b>", "&lt;"): shown as written, never
         // rendered.
         box.setTextFormat(Qt::PlainText);
+        // Modal to its window only, never to the whole program: the tray icon, its menu and
+        // "Выход" stay usable while the box waits, and the timers go on in its loop.
+        box.setWindowModality(Qt::WindowModal);
         box.exec();
     });
 }

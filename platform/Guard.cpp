@@ -2,8 +2,9 @@
 
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <cstdio>
-#include <optional>
+#include <vector>
 
 namespace {
 const QString KUnknownError = QStringLiteral("Unknown error");
@@ -16,8 +17,16 @@ TErrorPresenter &Presenter()
 
 // Boxes are modal and run a nested loop, so several can be open at once, one inside the other.
 int GOpenBoxes = 0;
-// The last tick error that met an open box; shown once no box is open any more.
-std::optional<QString> GKeptTickError;
+
+// A tick's error waiting for its box.
+struct TKeptTickError {
+    const void *Tick = nullptr;
+    QString Message;
+};
+// Oldest first, at most one per timer (its latest).
+std::vector<TKeptTickError> GKeptTickErrors;
+// A call that shows them is waiting in the event queue.
+bool GShowKeptQueued = false;
 
 class TOpenBox {
 public:
@@ -66,51 +75,95 @@ bool ErrorBoxOpen()
     return GOpenBoxes > 0;
 }
 
-void ShowError(const QString &message, bool fromTimer)
+namespace {
+
+void DropKeptTickError(const void *tick)
 {
-    // A tick that fails again while a box waits would stack box on box for as long as an
-    // outage lasts. Its message is kept instead, not dropped: errors that are never logged (an
-    // unknown field, a client library that cannot be loaded, a failed log write) would
-    // otherwise leave no trace at all.
-    if (fromTimer && ErrorBoxOpen()) {
-        GKeptTickError = message;
-        return;
-    }
-    std::optional<QString> next = message;
-    while (next) {
-        const QString caption = ApplicationTitle();
-        const QString text = ErrorBoxText(*next);
-        {
-            TOpenBox open;
-            // Nothing may leave the guard into the event loop, not even from the presenter.
-            try {
-                if (const TErrorPresenter presenter = Presenter())
-                    presenter(caption, text);
-                else
-                    WriteToStderr(caption, text);
-            } catch (...) {
-                WriteToStderr(caption, text);
-            }
-        }
-        // One box at a time: what a tick kept back while boxes were open comes once the last
-        // of them has closed.
-        next.reset();
-        if (!ErrorBoxOpen())
-            next = std::exchange(GKeptTickError, std::nullopt);
+    std::erase_if(GKeptTickErrors, [tick](const TKeptTickError &kept) { return kept.Tick == tick; });
+}
+
+// One box, open until it is answered.
+void PresentBox(const QString &message)
+{
+    const QString caption = ApplicationTitle();
+    const QString text = ErrorBoxText(message);
+    TOpenBox open;
+    // Nothing may leave the guard into the event loop, not even from the presenter.
+    try {
+        if (const TErrorPresenter presenter = Presenter())
+            presenter(caption, text);
+        else
+            WriteToStderr(caption, text);
+    } catch (...) {
+        WriteToStderr(caption, text);
     }
 }
 
-void GuardDetail::Report(std::exception_ptr error, bool fromTimer)
+// Runs from the event loop, never inside a tick's slot: one box at a time, each after the one
+// before has closed, and none while another box (a handler's) is open; the last box to close
+// calls this again.
+void ShowKeptTickErrors()
 {
-    QString message;
+    GShowKeptQueued = false;
+    while (!ErrorBoxOpen() && !GKeptTickErrors.empty()) {
+        const TKeptTickError next = GKeptTickErrors.front();
+        GKeptTickErrors.erase(GKeptTickErrors.begin());
+        PresentBox(next.Message);
+    }
+}
+
+void QueueShowKeptTickErrors()
+{
+    if (GShowKeptQueued || GKeptTickErrors.empty())
+        return;
+    QCoreApplication *application = QCoreApplication::instance();
+    // No application, no event loop and no timer either: nothing to wait for.
+    if (application == nullptr) {
+        ShowKeptTickErrors();
+        return;
+    }
+    GShowKeptQueued = true;
+    QMetaObject::invokeMethod(application, &ShowKeptTickErrors, Qt::QueuedConnection);
+}
+
+} // namespace
+
+void ShowError(const QString &message)
+{
+    PresentBox(message);
+    // What ticks kept back while boxes were open comes once the last of them has closed.
+    if (!ErrorBoxOpen())
+        QueueShowKeptTickErrors();
+}
+
+void ReportTickError(const void *tick, const QString &message)
+{
+    // Kept, not dropped, while a box is open: errors that are never logged (an unknown field, a
+    // client library that cannot be loaded, a failed log write) would otherwise leave no trace.
+    DropKeptTickError(tick);
+    GKeptTickErrors.push_back({tick, message});
+    QueueShowKeptTickErrors();
+}
+
+void ReportTickSuccess(const void *tick)
+{
+    DropKeptTickError(tick);
+}
+
+void DropKeptTickErrors()
+{
+    GKeptTickErrors.clear();
+}
+
+QString GuardDetail::MessageOf(std::exception_ptr error)
+{
     try {
         std::rethrow_exception(error);
     } catch (const Exception &e) {
-        message = e.Message();
+        return e.Message();
     } catch (const std::exception &e) {
-        message = QString::fromUtf8(e.what());
+        return QString::fromUtf8(e.what());
     } catch (...) {
-        message = KUnknownError;
+        return KUnknownError;
     }
-    ShowError(message, fromTimer);
 }

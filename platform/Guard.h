@@ -26,13 +26,25 @@ QString ErrorBoxText(const QString &message);
 // "Zeltaro", "zeltaro.bin" -> "zeltaro").
 QString TitleFromExecutableName(const QString &fileName);
 QString ApplicationTitle();         // of the running executable
-// Shows one error (caption = ApplicationTitle()). While a box is open, an error from a timer
-// tick opens no second box: the last one kept back is shown once, after the open box closes.
-void ShowError(const QString &message, bool fromTimer = false);
+// Shows a handler's error at once (caption = ApplicationTitle()) and returns when its box has
+// closed. Boxes are modal and run a loop of their own, so a handler's box may open inside another.
+void ShowError(const QString &message);
 bool ErrorBoxOpen();
 
+// A timer tick's error. Its box opens once the tick's slot has returned (a queued call): Qt never
+// runs a timer's slot again while its activation is on the stack, so a box opened inside the slot
+// would stop that timer for as long as the box stays open. Ticks never open a box while another
+// is open: the tick's latest message is kept back and shown after the last open box has closed,
+// one box at a time, unless a later tick of the same timer has run through since (the message
+// is then stale and dropped). `tick` names the timer; it is only compared, never used.
+void ReportTickError(const void *tick, const QString &message);
+// The tick of `tick` ran through: a message it kept back is stale.
+void ReportTickSuccess(const void *tick);
+// The program is ending: what ticks kept back is shown no more.
+void DropKeptTickErrors();
+
 namespace GuardDetail {
-void Report(std::exception_ptr error, bool fromTimer);
+QString MessageOf(std::exception_ptr error);
 
 // Calls the handler with as many of the signal's leading arguments as it takes, as connect()
 // does for a plain slot: a handler without parameters fits clicked(bool), and none ever sees
@@ -61,22 +73,34 @@ void CallHandler(F &handler, Args &&...args)
 }
 }
 
-// Where a guarded handler runs: on a control's event, or on a timer's tick, whose error never
-// opens a second box (see ShowError).
-enum class TGuardedBy { Event, Tick };
-
 // Wraps a handler for connect(): errors are shown, never passed into the event loop.
 // The declared return type keeps connect() from looking into the body when it counts the
 // arguments the wrapper takes.
 template <class F>
-auto Guarded(F handler, TGuardedBy by = TGuardedBy::Event)
+auto Guarded(F handler)
 {
-    return [handler = std::move(handler), by](auto &&...args) mutable -> void {
+    return [handler = std::move(handler)](auto &&...args) mutable -> void {
         try {
             GuardDetail::CallHandler(handler, std::forward<decltype(args)>(args)...);
         } catch (...) {
-            GuardDetail::Report(std::current_exception(), by == TGuardedBy::Tick);
+            ShowError(GuardDetail::MessageOf(std::current_exception()));
         }
+    };
+}
+
+// Wraps the tick handler of the timer `tick`: its error is reported as a tick's (see
+// ReportTickError), and a tick that runs through makes a message kept back stale.
+template <class F>
+auto GuardedTick(const void *tick, F handler)
+{
+    return [handler = std::move(handler), tick](auto &&...args) mutable -> void {
+        try {
+            GuardDetail::CallHandler(handler, std::forward<decltype(args)>(args)...);
+        } catch (...) {
+            ReportTickError(tick, GuardDetail::MessageOf(std::current_exception()));
+            return;
+        }
+        ReportTickSuccess(tick);
     };
 }
 
@@ -84,5 +108,5 @@ auto Guarded(F handler, TGuardedBy by = TGuardedBy::Event)
 template <class F>
 QMetaObject::Connection ConnectTick(QTimer *timer, const QObject *context, F handler)
 {
-    return QObject::connect(timer, &QTimer::timeout, context, Guarded(std::move(handler), TGuardedBy::Tick));
+    return QObject::connect(timer, &QTimer::timeout, context, GuardedTick(timer, std::move(handler)));
 }

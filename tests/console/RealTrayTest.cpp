@@ -192,15 +192,18 @@ protected:
         }
     }
 
-    // Starts the program and waits for its window and its icon in the tray.
-    void StartProgram()
+    // Starts the program and waits for its window (unless start-up waits in a box, before the
+    // window is shown) and its icon in the tray.
+    void StartProgram(bool window = true)
     {
         Program.setProcessEnvironment(Display.Environment());
         Program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         Program.start(ExeFile, {});
         ASSERT_TRUE(Program.waitForStarted());
-        ASSERT_TRUE(WaitUntil([this] { return !(MainWindow = FindMainWindow()).isEmpty(); }))
-            << "no window on view; log:\n" << LogLinesOf(LogFile).join(u'\n').toStdString();
+        if (window) {
+            ASSERT_TRUE(WaitUntil([this] { return !(MainWindow = FindMainWindow()).isEmpty(); }))
+                << "no window on view; log:\n" << LogLinesOf(LogFile).join(u'\n').toStdString();
+        }
         ASSERT_TRUE(WaitUntil([this] { return !(Icon = FindTrayIcon()).isEmpty(); })) << "the icon is not in the tray";
     }
 
@@ -225,13 +228,39 @@ protected:
     }
 
     // The program's main window: the one on view that the window manager frames (popups,
-    // balloons and the icon in the tray are not framed) and that is no dialog.
+    // balloons and the icon in the tray are not framed) and that is no dialog (Qt names a
+    // dialog's type normal as well, after dialog).
     QString FindMainWindow() const
     {
+        for (const QString &window : ProgramWindows(true)) {
+            const QString type = WindowType(window);
+            if (type.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL")) &&
+                !type.contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")) && !OverrideRedirect(window))
+                return window;
+        }
+        return QString();
+    }
+
+    // An error box: a dialog window on view.
+    QString FindDialog() const
+    {
         for (const QString &window : ProgramWindows(true))
-            if (WindowType(window).contains(QStringLiteral("_NET_WM_WINDOW_TYPE_NORMAL")) && !OverrideRedirect(window))
+            if (WindowType(window).contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")))
                 return window;
         return QString();
+    }
+
+    // Opens the tray menu with a right click and clicks its one item, "Выход".
+    void ChooseExit()
+    {
+        ClickAt(Geometry(Icon).center(), 3);
+        QString menu;
+        ASSERT_TRUE(WaitUntil([&] { return !(menu = FindMenu()).isEmpty(); })) << "no menu";
+        ClickAt(Geometry(menu).center());
+        if (!Program.waitForFinished(WaitMs))
+            ADD_FAILURE() << "still running after the click on the item; the menu is "
+                          << (FindMenu().isEmpty() ? "closed" : "still open") << "; log:\n"
+                          << LogLinesOf(LogFile).join(u'\n').toStdString();
     }
 
     // The balloon: Qt's own tip window beside the icon.
@@ -510,5 +539,41 @@ TEST_F(RealTrayTest, SignalWhileHiddenInTheTrayEndsTheProgramInOrder)
     ASSERT_TRUE(WaitUntil([&] { return !Shown(MainWindow); }));
 
     ::kill(pid_t(Program.processId()), SIGTERM);
+    ExpectOrderlyEnd();
+}
+
+// A failed refresh's box waits for OK, but the tray goes on answering: its clicks hide and show
+// the window, and "Выход" from its menu ends the program in order.
+TEST_F(RealTrayTest, WhileAnErrorBoxWaitsTheTrayTogglesTheWindowAndItsExitEndsTheProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    // The users table goes away: the next refresh, within ten seconds, opens a box.
+    Db.Admin().Exec(QStringLiteral("RENAME TABLE zeltaro_users TO zeltaro_users_away"));
+    QString box;
+    ASSERT_TRUE(WaitUntil([&] { return !(box = FindDialog()).isEmpty(); }))
+        << "no error box; log:\n" << LogLinesOf(LogFile).join(u'\n').toStdString();
+    Picture(QStringLiteral("tray-error-box.png"), Geometry(box).adjusted(-8, -8, 8, 8) & QRect(0, 0, 1024, 768));
+
+    ClickIcon();
+    EXPECT_TRUE(WaitUntil([&] { return !Shown(MainWindow); })) << "the tray click did not hide the window";
+    ClickIcon();
+    EXPECT_TRUE(WaitUntil([&] { return Shown(MainWindow); })) << "the tray click did not show the window";
+    EXPECT_FALSE(FindDialog().isEmpty()) << "the box went away";
+
+    ASSERT_NO_FATAL_FAILURE(ChooseExit());
+    ExpectOrderlyEnd();
+}
+
+// Start-up itself waits in a box (its first refresh failed) before the window is shown:
+// "Выход" from the tray ends the program there, without entering the message loop.
+TEST_F(RealTrayTest, ExitChosenWhileStartUpWaitsInItsBoxEndsTheProgram)
+{
+    Db.Admin().Exec(QStringLiteral("RENAME TABLE zeltaro_users TO zeltaro_users_away"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false));
+    ASSERT_TRUE(WaitUntil([&] { return !FindDialog().isEmpty(); }))
+        << "no error box; log:\n" << LogLinesOf(LogFile).join(u'\n').toStdString();
+    EXPECT_TRUE(FindMainWindow().isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(ChooseExit());
     ExpectOrderlyEnd();
 }

@@ -6,7 +6,6 @@
 #include "data/UnitDM.h"
 
 #include <QClipboard>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QTest>
@@ -335,54 +334,4 @@ TEST_F(UserListTest, CopyPutsTheSelectedLoginOnTheClipboard)
         EXPECT_EQ(clipboard->text(), c.Expected);
     }
     EXPECT_TRUE(Boxes.empty());
-}
-
-// While an error box is open, the list's timer goes on ticking in the box's loop: those ticks
-// fail and are logged, but no box opens over the open one; the last of their errors follows
-// once it has closed.
-TEST_F(UserListTest, TickFailingWhileAnErrorBoxIsOpenIsLoggedAndOpensNoSecondBox)
-{
-    TFormMain &form = StartWith({{1, u"anna"_s, 1}});
-    Db.Admin().Exec(u"RENAME TABLE zeltaro_users TO zeltaro_users_away"_s);
-    const qsizetype logged = LogLines().size();
-
-    int ticks = 0;
-    QObject::connect(form.TimerUserList, &QTimer::timeout, &form, [&] { ++ticks; });
-    int open = 0;
-    int mostOpen = 0;
-    std::vector<int> ticksAtBox;
-    const TErrorPresenter recorder = SetErrorPresenter([&](const QString &, const QString &text) {
-        Boxes.push_back({QString(), text});
-        ticksAtBox.push_back(ticks);
-        mostOpen = std::max(mostOpen, ++open);
-        if (Boxes.size() == 1) {
-            // The box's own loop, as a modal box runs it, while three ticks come.
-            QEventLoop boxLoop;
-            QObject::connect(form.TimerUserList, &QTimer::timeout, &boxLoop, [&] {
-                if (ticks == 3)
-                    boxLoop.quit();
-            });
-            form.TimerUserList->start(1);
-            boxLoop.exec();
-            form.TimerUserList->stop();
-        }
-        --open;
-    });
-    // A handler's box: the copy button cannot fail, the search neither; a click in the grid
-    // refreshes the conversation, whose statement is refused while the table is gone.
-    Db.Admin().Exec(u"RENAME TABLE zeltaro_message TO zeltaro_message_away"_s);
-    const QRect cell = form.DBGrid1->visualRect(form.DBGrid1->model()->index(0, 1));
-    QTest::mouseClick(form.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
-    SetErrorPresenter(recorder);
-
-    EXPECT_EQ(ticks, 3);
-    EXPECT_EQ(mostOpen, 1);
-    ASSERT_EQ(Boxes.size(), 2u);
-    EXPECT_EQ(ticksAtBox, (std::vector<int>{0, 3}));
-    EXPECT_TRUE(Boxes[0].Text.contains(u"zeltaro_message"_s)) << Boxes[0].Text.toStdString();
-    EXPECT_TRUE(Boxes[1].Text.contains(u"zeltaro_users"_s)) << Boxes[1].Text.toStdString();
-    const QStringList lines = LogLines().mid(logged);
-    EXPECT_EQ(lines.filter(u"FDQueryMessageListError: "_s).size(), 1) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines.filter(u"FDQueryUserListError: "_s).size(), 3) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines.filter(u"FDConnectionError: "_s).size(), 4) << lines.join(u'\n').toStdString();
 }

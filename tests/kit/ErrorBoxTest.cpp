@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -24,9 +27,9 @@ struct TSeenBox {
     Qt::TextFormat ShownFormat = Qt::AutoText;
 };
 
-// Runs `show` (which opens a box and waits in it), reads the box from inside its own loop and
-// presses OK, as the user would.
-TSeenBox ReadBoxOpenedBy(const std::function<void()> &show)
+// Runs `show` (which opens a box and waits in it), reads the box from inside its own loop, runs
+// `whileOpen` there and presses OK, as the user would.
+TSeenBox ReadBoxOpenedBy(const std::function<void()> &show, const std::function<void(QMessageBox &)> &whileOpen = {})
 {
     TSeenBox seen;
     QTimer poll;
@@ -47,6 +50,8 @@ TSeenBox ReadBoxOpenedBy(const std::function<void()> &show)
             seen.Shown = label->text();
             seen.ShownFormat = label->textFormat();
         }
+        if (whileOpen)
+            whileOpen(*box);
         box->button(QMessageBox::Ok)->click();
     });
     poll.start();
@@ -101,4 +106,45 @@ TEST_F(ErrorBoxTest, TextIsShownAsWrittenNeverRendered)
     EXPECT_EQ(box.Format, Qt::PlainText);
     EXPECT_EQ(box.Shown, message);
     EXPECT_EQ(box.ShownFormat, Qt::PlainText);
+}
+
+// The box blocks the window it belongs to and nothing else: the tray icon and its menu live in
+// windows of their own, which must still take clicks while the box waits.
+TEST_F(ErrorBoxTest, BoxBlocksItsOwnWindowOnlyAndAWindowOfItsOwnStillTakesClicks)
+{
+    QWidget owner;
+    owner.resize(300, 200);
+    auto *inOwner = new QPushButton(QStringLiteral("in the window"), &owner);
+    inOwner->resize(200, 100);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    QPushButton apart(QStringLiteral("a window of its own"));
+    apart.resize(200, 100);
+    apart.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&apart));
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    int ownerClicks = 0;
+    int apartClicks = 0;
+    QObject::connect(inOwner, &QPushButton::clicked, [&] { ++ownerClicks; });
+    QObject::connect(&apart, &QPushButton::clicked, [&] { ++apartClicks; });
+
+    QWidget *parent = nullptr;
+    Qt::WindowModality modality = Qt::NonModal;
+    const TSeenBox box = ReadBoxOpenedBy([] { ShowError(QStringLiteral("Нет связи с сервером")); },
+                                         [&](QMessageBox &open) {
+                                             parent = open.parentWidget();
+                                             modality = open.windowModality();
+                                             // As the window system delivers a click: to the window.
+                                             QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {},
+                                                               inOwner->geometry().center());
+                                             QTest::mouseClick(apart.windowHandle(), Qt::LeftButton, {},
+                                                               apart.rect().center());
+                                         });
+    ASSERT_TRUE(box.Found);
+    EXPECT_TRUE(box.Modal);
+    EXPECT_EQ(parent, &owner);
+    EXPECT_EQ(modality, Qt::WindowModal);
+    EXPECT_EQ(ownerClicks, 0) << "the box's own window took a click";
+    EXPECT_EQ(apartClicks, 1) << "a window of its own was blocked";
 }

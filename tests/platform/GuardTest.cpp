@@ -2,7 +2,9 @@
 
 #include "platform/Exception.h"
 
-#include <QEventLoop>
+#include <QCoreApplication>
+#include <QScopeGuard>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -126,99 +128,156 @@ TEST_F(GuardTest, ErrorOfAnInnerHandlerTravelsThroughTheOuterOne)
     EXPECT_EQ(FBoxes[0].Text, u"Lost connection to server."_s);
 }
 
+// Runs the event loop until `done` or, so that a fault fails rather than hangs, two seconds.
+bool LoopUntil(const std::function<bool()> &done)
+{
+    return QTest::qWaitFor(done, 2000);
+}
+
+std::vector<QString> Texts(const std::vector<TBox> &boxes)
+{
+    std::vector<QString> texts;
+    for (const TBox &box : boxes)
+        texts.push_back(box.Text);
+    return texts;
+}
+
 TEST_F(GuardTest, ErrorFromATickNeverReachesTheEventLoop)
 {
-    QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
     ConnectTick(&timer, &timer, [] { throw Exception(u"tick failed"_s); });
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(0);
-    loop.exec();
+    EXPECT_TRUE(LoopUntil([&] { return !FBoxes.empty(); }));
     ASSERT_EQ(FBoxes.size(), 1u);
     EXPECT_EQ(FBoxes[0].Text, u"tick failed."_s);
 }
 
-// The box runs a nested loop in which the timers go on ticking. Their errors open no second
-// box, but the last of them is not lost: it comes once the open box has closed.
-TEST_F(GuardTest, FailingTickOpensNoSecondBoxAndItsLastErrorFollowsOnce)
+// A tick's box opens after the tick's slot has returned, so the timer goes on ticking in the
+// box's loop: a box opened inside the slot would stop it until OK. The failures while the box
+// is open open no second box, and once a tick has run through, what they kept back is stale.
+TEST_F(GuardTest, TimerTicksOnInsideItsOwnBoxAndARecoveryDropsWhatWasKeptBack)
 {
     int ticks = 0;
-    bool openDuringTick = false;
-    QEventLoop boxLoop;
+    bool shownInsideTheTick = false;
+    bool inTick = false;
     QTimer timer;
+    timer.setInterval(1);
     ConnectTick(&timer, &timer, [&] {
-        openDuringTick = ErrorBoxOpen();
-        if (++ticks == 3)
-            boxLoop.quit();
+        ++ticks;
+        if (ticks >= 4)
+            return;   // the server is back
+        inTick = true;
+        const auto leave = qScopeGuard([&] { inTick = false; });
         throw Exception(u"Can't connect to server, tick %1"_s.arg(ticks));
     });
+    std::vector<int> ticksWhileOpen;
     FWhileOpen = [&] {
-        FWhileOpen = nullptr;   // later boxes close at once
-        timer.start(0);
-        boxLoop.exec();
-        timer.stop();
+        FWhileOpen = nullptr;   // any later box closes at once
+        shownInsideTheTick = inTick;
+        const int atOpen = ticks;
+        LoopUntil([&] { return ticks >= atOpen + 4; });
+        ticksWhileOpen.push_back(ticks - atOpen);
     };
+    timer.start();
 
-    Guarded([] { throw Exception(u"first error"_s); })();
-
-    EXPECT_EQ(ticks, 3);
-    EXPECT_TRUE(openDuringTick);
-    const std::vector<TBox> expected{
-        {u"Platformtest"_s, u"first error."_s},
-        {u"Platformtest"_s, u"Can't connect to server, tick 3."_s},
-    };
-    EXPECT_EQ(FBoxes, expected);
+    ASSERT_TRUE(LoopUntil([&] { return !FBoxes.empty(); }));
+    EXPECT_FALSE(shownInsideTheTick);
+    ASSERT_EQ(ticksWhileOpen.size(), 1u);
+    EXPECT_GE(ticksWhileOpen[0], 4) << "the timer stood still while its box was open";
+    // The ticks up to the third failed, some of them behind the box, the fourth got through:
+    // nothing stale follows.
+    QTest::qWait(50);
+    timer.stop();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(FBoxes.size(), 1u);
+    EXPECT_TRUE(FBoxes[0].Text.startsWith(u"Can't connect to server, tick "_s)) << FBoxes[0].Text.toStdString();
     EXPECT_FALSE(ErrorBoxOpen());
+}
 
-    // Shown once: the next box, of a handler, brings no repeat of it.
-    Guarded([] { throw Exception(u"next"_s); })();
-    ASSERT_EQ(FBoxes.size(), 3u);
-    EXPECT_EQ(FBoxes[2].Text, u"next."_s);
-    // With no box open, a failing tick is shown at once.
-    Guarded([] { throw Exception(u"Can't connect to server"_s); }, TGuardedBy::Tick)();
-    ASSERT_EQ(FBoxes.size(), 4u);
-    EXPECT_EQ(FBoxes[3].Text, u"Can't connect to server."_s);
+// Without a recovery the last message kept back comes once, after the box, one box at a time;
+// another timer's recovery does not make it stale.
+TEST_F(GuardTest, KeptTickErrorFollowsOnceUnlessItsOwnTimerRecovered)
+{
+    QTimer failing;
+    QTimer other;
+    const auto failingTick = GuardedTick(&failing, [](int n) { throw Exception(u"list, tick %1"_s.arg(n)); });
+    auto otherTick = GuardedTick(&other, [](bool fail) {
+        if (fail)
+            throw Exception(u"alert"_s);
+    });
+    int openAtOnce = 0;
+    int open = 0;
+    FWhileOpen = [&] {
+        openAtOnce = std::max(openAtOnce, ++open);
+        if (FBoxes.size() == 1) {
+            auto tick = failingTick;
+            tick(2);
+            otherTick(true);
+            tick(3);
+            otherTick(false);   // the other timer recovers: only its own message is stale
+        }
+        --open;
+    };
+    ShowError(u"first"_s);
+    // The kept message waits for the event loop: never shown inside a tick.
+    EXPECT_EQ(FBoxes.size(), 1u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Texts(FBoxes), (std::vector<QString>{u"first."_s, u"list, tick 3."_s}));
+    EXPECT_EQ(openAtOnce, 1);
+
+    // Shown once: the next box brings no repeat of it.
+    ShowError(u"next"_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Texts(FBoxes), (std::vector<QString>{u"first."_s, u"list, tick 3."_s, u"next."_s}));
+    EXPECT_FALSE(ErrorBoxOpen());
+}
+
+// With no box open a tick's error is shown as soon as the event loop runs again.
+TEST_F(GuardTest, TickErrorWithNoBoxOpenIsShownFromTheEventLoop)
+{
+    int dummy = 0;
+    GuardedTick(&dummy, [] { throw Exception(u"Can't connect to server"_s); })();
+    EXPECT_TRUE(FBoxes.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(FBoxes.size(), 1u);
+    EXPECT_EQ(FBoxes[0].Text, u"Can't connect to server."_s);
 }
 
 // Boxes inside boxes: the kept error waits until the outermost one has closed.
 TEST_F(GuardTest, KeptTickErrorWaitsForTheLastOpenBox)
 {
-    std::vector<int> openWhenShown;
+    int tick = 0;
     FWhileOpen = [&] {
         FWhileOpen = [&] {
-            FWhileOpen = [&] { openWhenShown.push_back(int(FBoxes.size())); };
-            Guarded([] { throw Exception(u"tick"_s); }, TGuardedBy::Tick)();
+            FWhileOpen = nullptr;
+            GuardedTick(&tick, [] { throw Exception(u"tick"_s); })();
+            QCoreApplication::processEvents();
         };
-        Guarded([] { throw Exception(u"inner"_s); })();
+        ShowError(u"inner"_s);
         // The inner box has closed, the outer one is still open.
+        QCoreApplication::processEvents();
         EXPECT_EQ(FBoxes.size(), 2u);
     };
-    Guarded([] { throw Exception(u"outer"_s); })();
-    ASSERT_EQ(FBoxes.size(), 3u);
-    EXPECT_EQ(FBoxes[0].Text, u"outer."_s);
-    EXPECT_EQ(FBoxes[1].Text, u"inner."_s);
-    EXPECT_EQ(FBoxes[2].Text, u"tick."_s);
-    EXPECT_EQ(openWhenShown, std::vector<int>{3});
+    ShowError(u"outer"_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Texts(FBoxes), (std::vector<QString>{u"outer."_s, u"inner."_s, u"tick."_s}));
     EXPECT_FALSE(ErrorBoxOpen());
 }
 
 // A tick error kept back while the box it follows is on view is shown after it in turn.
 TEST_F(GuardTest, TickErrorKeptWhileTheFollowingBoxIsOpenComesAfterIt)
 {
+    int tick = 0;
     int shown = 0;
     FWhileOpen = [&] {
         if (++shown <= 2)
-            Guarded([&] { throw Exception(u"tick %1"_s.arg(shown)); }, TGuardedBy::Tick)();
+            GuardedTick(&tick, [&] { throw Exception(u"tick %1"_s.arg(shown)); })();
+        QCoreApplication::processEvents();
     };
-    Guarded([] { throw Exception(u"first"_s); })();
-    const std::vector<QString> texts = [&] {
-        std::vector<QString> t;
-        for (const TBox &box : FBoxes)
-            t.push_back(box.Text);
-        return t;
-    }();
-    EXPECT_EQ(texts, (std::vector<QString>{u"first."_s, u"tick 1."_s, u"tick 2."_s}));
+    ShowError(u"first"_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Texts(FBoxes), (std::vector<QString>{u"first."_s, u"tick 1."_s, u"tick 2."_s}));
 }
 
 TEST_F(GuardTest, HandlerErrorInsideAnOpenBoxOpensASecondBox)
