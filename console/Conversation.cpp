@@ -73,6 +73,8 @@ void TFormMain::MessageRefresh()
     const int account = SelectedAccount();
     if (account == 0)
         return;
+    // Another user's conversation is never left under this one, whatever its length.
+    const bool otherUser = account != FShownAccount;
 
     data.OpenConversation(account);
     const auto close = qScopeGuard([&data] { data.CloseConversation(); });
@@ -90,8 +92,9 @@ void TFormMain::MessageRefresh()
 
     // Only a change of length rewrites the view: an equal one keeps the text, the caret and
     // any selection the administrator made in it.
-    if (CrLfLength(*MemoMessage->document()) != newLength)
+    if (otherUser || CrLfLength(*MemoMessage->document()) != newLength)
         MemoMessage->setPlainText(text);
+    FShownAccount = account;
 
     // Once the handler has returned and the view has laid its text out, its last line is
     // brought into sight by the scroll bar; the caret stays where it is.

@@ -5,6 +5,7 @@
 //   console/EventLog.cpp        the event log                  console/ProgramLife.*  who builds and ends it
 //   console/FormMainView.cpp    construction, non-visual parts, WireEvents (every connect)
 //   console/WindowVisibility.cpp close, minimise, tray click, log-off, "Выход"
+//   console/AlertState.*        the unread alert's phases (armed, alerting, dismissed)
 // Each activity adds its own file to console/ (UserList.cpp, Conversation.cpp, ReadMarking.cpp,
 // Announcements.cpp) with its members in its section below and its connects in its block of
 // WireEvents.
@@ -176,6 +177,10 @@ private:
     TDM *FDM = nullptr;
     bool FCreateRan = false;
     bool FMinimizeHandlerInstalled = false;
+    // The user whose conversation the view shows (0: none yet), and the user the list keeps
+    // selected across a refresh that failed and closed it.
+    int FShownAccount = 0;
+    int FKeptAccount = 0;
     TAlertState FAlert;
     bool FClosed = false;
     std::unique_ptr<QMenu> FPopupMenuOwner;

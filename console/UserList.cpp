@@ -44,7 +44,11 @@ void TFormMain::UserRefresh()
     list.DisableControls();
     const auto resume = qScopeGuard([&list] { list.EnableControls(); });
 
-    const int remembered = SelectedAccount();
+    // A refresh that failed has closed the list; the user selected before it is still the one
+    // whose conversation is on screen, and the next good refresh must stop on that user, not
+    // run off the end to whoever is last.
+    const int remembered = list.Active() ? SelectedAccount() : FKeptAccount;
+    FKeptAccount = remembered;
 
     FDM->ReopenUserList();
 
@@ -54,13 +58,23 @@ void TFormMain::UserRefresh()
     const TField *flag = flagColumn ? &FDM->UserReadFlag(*flagColumn) : nullptr;
     // Rows below the selected user are not looked at: only an unread user at or above the
     // selection counts. Running off the end leaves the last row current.
+    bool found = false;
     while (!list.Eof()) {
         if (flag != nullptr && IsUnread(*flag))
             NewMessage = true;
-        if (account.AsInteger() == remembered)
+        if (account.AsInteger() == remembered) {
+            found = true;
             break;
+        }
         list.Next();
     }
+    FKeptAccount = SelectedAccount();
+    // The user whose conversation is on screen is gone from the list and another one is
+    // selected now: a reply typed next would go to that other user under the first one's
+    // messages, so the view follows the selection. (A search moves the selection on purpose
+    // and leaves the view; that user is still in the list and found here.)
+    if (!found && FShownAccount != 0 && FShownAccount != SelectedAccount())
+        MessageRefresh();
 }
 
 void TFormMain::TimerUserListTimer()

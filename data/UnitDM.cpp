@@ -26,6 +26,22 @@ const QStringList BuiltInParams = {
 };
 
 const QString ConnectionErrorPrefix = QStringLiteral("FDConnectionError: ");
+// What the box says of a reply, a marking or an announcement whose link was lost when the
+// server may already have stored it; the lost link's own text follows.
+const QString WriteOutcomeUnknownText = QStringLiteral(
+    "Связь с сервером прервалась, когда он мог уже выполнить запись: неизвестно, сохранена ли она. "
+    "Запись не повторена, чтобы не сохранить её дважды; проверьте результат, прежде чем повторить.\n%1");
+
+// Runs a write of the data module; the loss of its outcome is told in the console's words.
+template <class TWrite>
+void WriteOnce(TWrite &&write)
+{
+    try {
+        write();
+    } catch (const EWriteOutcomeUnknown &error) {
+        throw EWriteOutcomeUnknown(WriteOutcomeUnknownText.arg(error.Message()), error.ErrorCode());
+    }
+}
 const QString ConnectionLostText = QStringLiteral("ConnectionLost!");
 const QString UserListErrorPrefix = QStringLiteral("FDQueryUserListError: ");
 const QString NotifyErrorPrefix = QStringLiteral("FDQueryNotifyError: ");
@@ -352,13 +368,13 @@ void TDM::StoreReply(int account, const QString &author, const QString &text)
     FDQuerySend.ParamByName(ReplyAccountParam).SetAsInteger(account);
     FDQuerySend.ParamByName(AuthorParam).SetAsString(author);
     FDQuerySend.ParamByName(TextParam).SetAsString(StoredText(text));
-    FDQuerySend.ExecSQL();
+    WriteOnce([this] { FDQuerySend.ExecSQL(); });
 }
 
 void TDM::MarkRead(const QString &column, std::optional<int> account)
 {
     FDQueryMarkAsRead.SetSQL({MarkAsReadStatement(column, account)});
-    FDQueryMarkAsRead.ExecSQL();
+    WriteOnce([this] { FDQueryMarkAsRead.ExecSQL(); });
 }
 
 void TDM::PostAnnouncement(const QString &text, bool androidOnly)
@@ -375,7 +391,7 @@ void TDM::PostAnnouncement(const QString &text, bool androidOnly)
     });
     post.ParamByName(AuthorParam).SetAsString(AnnouncementAuthor);
     post.ParamByName(TextParam).SetAsString(StoredText(text));
-    post.ExecSQL();
+    WriteOnce([&post] { post.ExecSQL(); });
 }
 
 void TDM::ReopenAnnouncements()

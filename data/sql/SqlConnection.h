@@ -83,13 +83,22 @@ private:
         std::unique_ptr<TSqlResult> Result;
         quint64 RowsAffected = 0;
     };
+    // Whether running a statement twice does harm.
+    enum class TStatementKind {
+        Reads,      // runs again after any lost link
+        Writes,     // runs again only when it certainly never reached the server
+    };
     // The one path by which a statement runs: opens the connection when closed, builds the
     // statement for the open link (again after a repair), runs it under the busy guard, reads
     // its first result and drains the rest. A failure fires `statementError` first when it is
     // the statement's (EStatementFailure), then OnError; a lost link is repaired and the
-    // statement runs again.
+    // statement runs again. A write first checks the link, so that a link the server has
+    // dropped is repaired before the write is sent; a write that loses its link afterwards,
+    // when the server may have run it, is not run again: the link is repaired and
+    // EWriteOutcomeUnknown raised.
     TOutcome Execute(const std::function<QByteArray()> &buildStatement,
-                     const std::function<void(const EDatabaseError &)> &statementError);
+                     const std::function<void(const EDatabaseError &)> &statementError,
+                     TStatementKind kind = TStatementKind::Reads);
     const TCharsetConverter &Converter() const;
     QByteArray Escape(const QString &text) const;            // quoted, escaped for the connection
     // How the open session reads a statement text (sql_mode, server version).

@@ -40,6 +40,8 @@ public:
     // Runs `statement` on the open link: the busy guard, the first result stored, the others
     // read and dropped so that the link is ready for the next statement.
     TOutcome Run(const QByteArray &statement);
+    // A round trip that changes nothing, failing as a statement would on a dead link.
+    void Ping();
 
     void FireError(const EDatabaseError &error) const;
     void CloseLink();

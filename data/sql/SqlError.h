@@ -28,6 +28,11 @@ public:
     {
         return FErrorCode == 2002 || FErrorCode == 2003 || FErrorCode == 2006 || FErrorCode == 2013;
     }
+    // Of the lost links, the one met after the statement may have left the client: 2013, the
+    // link lost while waiting for the answer (a read time-out included), when the server may
+    // have run and committed it. 2002 and 2003 come before any statement, and 2006 when the
+    // statement could not be sent.
+    bool MayHaveReachedServer() const noexcept { return FErrorCode == 2013; }
     // A number of the client library (2000-2999) rather than of the server.
     bool IsClientError() const noexcept { return FErrorCode >= 2000 && FErrorCode < 3000; }
 
@@ -68,4 +73,17 @@ private:
     QString FParamName;
     QString FCharacterSet;
     QList<char32_t> FCharacters;
+};
+
+// A statement that changes data lost its link when the server may already have run it. It is
+// not run again, since it could then be stored twice; the link is repaired for what comes
+// next. Not a lost link itself: nothing repairs or re-runs on this error. ErrorCode is that of
+// the lost link.
+class EWriteOutcomeUnknown : public EDatabaseError {
+public:
+    EWriteOutcomeUnknown(const QString &message, unsigned errorCode) : EDatabaseError(message), FErrorCode(errorCode) {}
+    unsigned ErrorCode() const noexcept { return FErrorCode; }
+
+private:
+    unsigned FErrorCode;
 };

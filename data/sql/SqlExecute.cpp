@@ -64,19 +64,45 @@ TSqlConnection::TOutcome TSqlConnection::TImpl::Run(const QByteArray &statement)
     }
 }
 
+void TSqlConnection::TImpl::Ping()
+{
+    TBusy busy(*this);
+    if (Library->mysql_ping(Mysql) != 0)
+        RaiseError(Mysql, TPhase::Sending, Converter.get());
+}
+
 TSqlConnection::TOutcome TSqlConnection::Execute(const std::function<QByteArray()> &buildStatement,
-                                                 const std::function<void(const EDatabaseError &)> &statementError)
+                                                 const std::function<void(const EDatabaseError &)> &statementError,
+                                                 TStatementKind kind)
 {
     Open();
     for (int repairs = 0;; ++repairs) {
+        bool sent = false;
         try {
-            return FImpl->Run(buildStatement());
+            // A link the server dropped while idle takes a written statement into the socket
+            // and then answers 2013, which would leave its outcome unknown. Asked first, it
+            // fails the round trip that changes nothing, and is repaired before the write.
+            if (kind == TStatementKind::Writes)
+                FImpl->Ping();
+            const QByteArray statement = buildStatement();
+            sent = true;
+            return FImpl->Run(statement);
         } catch (const EMySQLNativeException &error) {
             if (dynamic_cast<const EStatementFailure *>(&error) && statementError)
                 statementError(error);
             FImpl->FireError(error);
             if (!error.IsConnectionLost())
                 throw;
+            if (kind == TStatementKind::Writes && sent && error.MayHaveReachedServer()) {
+                // The server may have stored it: running it again could store it twice. The
+                // link is mended for what comes next, and the caller told.
+                try {
+                    FImpl->Repair(error);
+                } catch (const EDatabaseError &) {
+                    // The repair has logged and given up; the outcome is still the news.
+                }
+                throw EWriteOutcomeUnknown(error.Message(), error.ErrorCode());
+            }
             if (repairs >= Reconnect.RepairsPerStatement) {
                 if (OnLost)
                     OnLost();

@@ -246,7 +246,9 @@ void TSqlQuery::ExecSQL()
 {
     Close();
     FRowsAffected = 0;
-    FRowsAffected = FConnection.Execute([this] { return BuildStatement(); }, StatementError()).RowsAffected;
+    // Statements without rows are the ones that change data.
+    FRowsAffected = FConnection.Execute([this] { return BuildStatement(); }, StatementError(),
+                                        TSqlConnection::TStatementKind::Writes).RowsAffected;
 }
 
 quint64 TSqlQuery::RowsAffected() const { return FRowsAffected; }

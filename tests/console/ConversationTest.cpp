@@ -118,7 +118,7 @@ TEST_F(ConversationTest, OneLinePerMessageByDirectionWithRegionalDatesAndEmptyNu
     EXPECT_EQ(form.MemoMessage->textCursor().position(), 12);
 }
 
-TEST_F(ConversationTest, EqualLengthLeavesTheViewWithItsSelectionAndOtherLengthsReplaceIt)
+TEST_F(ConversationTest, AnotherUserAlwaysReplacesTheViewAndOtherLengthsReplaceIt)
 {
     // The two conversations differ only in one letter; the third user has none.
     TFormMain &form = StartWith({{1, u"anna"_s}, {2, u"boris"_s}, {3, u"vera"_s}},
@@ -133,10 +133,12 @@ TEST_F(ConversationTest, EqualLengthLeavesTheViewWithItsSelectionAndOtherLengths
 
     ClickUser(form, 1);
 
+    // Of the same length, but another user's: rewritten, or the first user's messages would
+    // stand above a reply to the second.
     EXPECT_EQ(form.SelectedAccount(), 2);
-    EXPECT_EQ(form.MemoMessage->toPlainText(), first);
-    EXPECT_EQ(form.MemoMessage->textCursor().anchor(), 3);
-    EXPECT_EQ(form.MemoMessage->textCursor().position(), 9);
+    ASSERT_EQ(Lines(form).size(), 1);
+    EXPECT_TRUE(Lines(form).constFirst().endsWith(u"првиет"_s));
+    EXPECT_EQ(form.MemoMessage->toPlainText().size(), first.size());
 
     // One more message changes the length: the view is rewritten.
     SeedMessages(Db.Admin(), {{2, u"2024-03-01 10:01:00"_s, 0, {}, u"Клиент"_s, u"ау"_s}});
@@ -446,4 +448,65 @@ TEST_F(ConversationTest, EnterInTheSearchBoxOrGridSendsTheReplyAndEnterInTheRepl
     QTest::keyClick(form.DBGrid1, Qt::Key_Return);
     EXPECT_EQ(Replies(), expected);
     EXPECT_EQ(form.MemoSend->toPlainText(), u"не сейчас"_s);
+}
+
+// Two users whose conversations have the same length: the view never keeps the first one's
+// messages under the second one selected. The same user's unchanged text is still kept.
+TEST_F(ConversationTest, AnotherUsersConversationOfTheSameLengthReplacesTheView)
+{
+    TFormMain &form = StartWith({{1, u"anna"_s}, {2, u"boris"_s}},
+                                {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от анны"_s},
+                                 {2, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от бори"_s}});
+    ASSERT_TRUE(form.MemoMessage->toPlainText().contains(u"от анны"_s));
+
+    ClickUser(form, 1);
+    EXPECT_EQ(form.SelectedAccount(), 2);
+    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от бори"_s)) << form.MemoMessage->toPlainText().toStdString();
+
+    ClickUser(form, 0);
+    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от анны"_s)) << form.MemoMessage->toPlainText().toStdString();
+}
+
+// A refresh that fails closes the list; the next good one stops on the user who was selected,
+// whose conversation is still on screen, so that the next reply goes to that user. When that
+// user is gone from the table, the view follows the new selection instead of showing the gone
+// user's messages above a reply box that now writes to someone else.
+TEST_F(ConversationTest, TheSelectionAndTheViewAgreeAfterAFailedRefresh)
+{
+    TPrivateServer server(u"conversation-outage"_s);
+    TScratchDatabase db(server.Address());
+    SeedUsers(db.Admin(), {{1, u"anna"_s}, {2, u"boris"_s}, {3, u"vera"_s}});
+    SeedMessages(db.Admin(), {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от анны"_s},
+                              {2, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от бориса"_s},
+                              {3, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от веры, последней"_s}});
+    ConnectTo(db);
+    TFormMain &form = Start();
+    ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    form.PageControl->setCurrentWidget(form.TSMain);
+    ClickUser(form, 1);
+    ASSERT_EQ(form.SelectedAccount(), 2);
+    ASSERT_TRUE(form.MemoMessage->toPlainText().contains(u"от бориса"_s));
+
+    server.Stop();
+    EXPECT_ANY_THROW(form.UserRefresh());
+    ASSERT_FALSE(DM->FDQueryUserList.Active());
+    server.Start();
+
+    form.UserRefresh();
+    EXPECT_EQ(form.SelectedAccount(), 2);
+    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от бориса"_s));
+
+    // Boris is gone: the walk runs off the end and Vera, the last, is selected; the view shows
+    // her conversation.
+    TAdminConnection(server.Address(), db.Name()).Exec(u"DELETE FROM zeltaro_users WHERE account_id = 2"_s);
+    form.UserRefresh();
+    EXPECT_EQ(form.SelectedAccount(), 3);
+    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от веры"_s)) << form.MemoMessage->toPlainText().toStdString();
+
+    // A search moves the selection and leaves the view, as before; the next refresh keeps both.
+    form.Edit1->setText(u"ann"_s);
+    ASSERT_EQ(form.SelectedAccount(), 1);
+    form.UserRefresh();
+    EXPECT_EQ(form.SelectedAccount(), 1);
+    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от веры"_s));
 }
