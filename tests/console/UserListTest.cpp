@@ -109,9 +109,10 @@ TEST_F(UserListTest, FailedRequeryIsLoggedLeavesNoRowsAndTheNextRefreshEndsOnThe
     Db.Admin().Exec(u"RENAME TABLE zeltaro_users_away TO zeltaro_users"_s);
     Db.Admin().Exec(u"UPDATE zeltaro_users SET admin01_read = 1"_s);
     form.UserRefresh();
-    // Nothing was remembered: every row is looked at and the last becomes the selected user.
-    EXPECT_EQ(form.SelectedAccount(), 3);
-    EXPECT_EQ(form.DBGrid1->currentIndex().row(), 2);
+    // The user selected before the failure is selected again (not the last row, which the
+    // walk would reach with nothing remembered, while the view still showed Boris).
+    EXPECT_EQ(form.SelectedAccount(), 2);
+    EXPECT_EQ(form.DBGrid1->currentIndex().row(), 1);
     EXPECT_FALSE(form.NewMessage);
 }
 
@@ -131,7 +132,8 @@ TEST_F(UserListTest, FirstTickShowsTheConversationAndSwitchesToTenSeconds)
 
 TEST_F(UserListTest, FirstTickThatFailsKeepsTheOneSecondMarkerUntilATickGetsThrough)
 {
-    SeedMessages(Db.Admin(), {{2, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от бориса"_s}});
+    SeedMessages(Db.Admin(), {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от анны"_s},
+                              {2, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от бориса"_s}});
     TFormMain &form = StartWith({{1, u"anna"_s, 1}, {2, u"boris"_s, 1}});
     form.TimerUserList->setInterval(1000);
     form.MemoMessage->clear();
@@ -144,10 +146,9 @@ TEST_F(UserListTest, FirstTickThatFailsKeepsTheOneSecondMarkerUntilATickGetsThro
     Db.Admin().Exec(u"RENAME TABLE zeltaro_users_away TO zeltaro_users"_s);
     form.TimerUserListTimer();
     EXPECT_EQ(form.TimerUserList->interval(), 10000);
-    // The failed refresh forgot the selection; the walk ended on the last user, whose
-    // conversation comes with the switch.
-    EXPECT_EQ(form.SelectedAccount(), 2);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от бориса"_s));
+    // The selection outlived the failed refresh; its conversation comes with the switch.
+    EXPECT_EQ(form.SelectedAccount(), 1);
+    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от анны"_s));
 }
 
 TEST_F(UserListTest, UserWhoWritesIsAtTheTopInFuchsiaAfterTheNextTick)
