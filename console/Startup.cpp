@@ -40,10 +40,14 @@ void TFormMain::FormCreate()
 
     if (FDM->ConnectDB()) {
         // Each timer starts and its tick runs once at once; a first tick that fails ends
-        // start-up here.
+        // start-up here. The minute timer is started whatever that tick did: a console started
+        // while the server was briefly away would otherwise refresh its list once the server is
+        // back, yet never sound, show a balloon or animate for the rest of its run.
         TimerUserList->start();
-        TimerUserListTimer();
-        TimerNotify->start();
+        {
+            const auto startNotify = qScopeGuard([this] { TimerNotify->start(); });
+            TimerUserListTimer();
+        }
         TimerNotifyTimer();
     }
 

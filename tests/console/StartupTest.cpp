@@ -1,9 +1,11 @@
 // Start-up as the program runs it: folders, log, autostart, version, settings, data module,
 // connection, timers and the page it leaves on view; and the end of the program.
 #include "tests/console/ConsoleFixture.h"
+#include "tests/console/ConsoleRows.h"
 
 #include "data/UnitDM.h"
 #include "platform/Autostart.h"
+#include "kit/TrayIcon.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -143,6 +146,44 @@ TEST_F(StartupTest, UnreachableServerLeavesSettingsShownAndTimersOff)
     EXPECT_FALSE(form.TimerNotify->isActive());
     ASSERT_NE(form.DBGrid1->model(), nullptr);
     EXPECT_EQ(form.DBGrid1->model()->rowCount(), 0);
+}
+
+// Start-up connects, then its first tick fails (here the conversation's statement, refused for
+// a column gone from the messages table; in life the server going away for a moment): start-up
+// ends in that tick's box, as ever, but the minute timer runs, so the unread user the list has
+// found brings the alert as on any other day, and the list goes on being retried.
+TEST_F(StartupTest, FirstTickThatFailsStillLeavesTheMinuteTimerRunning)
+{
+    TScratchDatabase db;
+    SeedUsers(db.Admin(), {{1, QStringLiteral("anna"), 0}, {2, QStringLiteral("boris"), 1}});
+    db.Admin().Exec(QStringLiteral("ALTER TABLE zeltaro_message CHANGE service_text service_text_away LONGTEXT NULL"));
+    ConnectTo(db);
+
+    TFormMain &form = Start();
+
+    ASSERT_GE(Boxes.size(), 1u);
+    EXPECT_TRUE(Boxes[0].Text.contains(QStringLiteral("service_text"))) << Boxes[0].Text.toStdString();
+    // Start-up ended in the tick: still on the settings page, the list retried every second.
+    EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheet3);
+    EXPECT_TRUE(form.TimerUserList->isActive());
+    EXPECT_EQ(form.TimerUserList->interval(), 1000);
+    EXPECT_TRUE(form.TimerNotify->isActive()) << "no alert would come for the rest of the run";
+    EXPECT_EQ(form.TimerNotify->interval(), 60000);
+    // The log as before: the start and the failed statement's two lines.
+    const QStringList started = LogLines();
+    ASSERT_EQ(started.size(), 3) << started.join(u'\n').toStdString();
+    EXPECT_TRUE(started[1].contains(QStringLiteral("FDQueryMessageListError: ")));
+    EXPECT_TRUE(started[2].contains(QStringLiteral("FDConnectionError: ")));
+    EXPECT_TRUE(form.NewMessage);
+
+    form.TimerNotify->setInterval(50);   // the minute, shortened
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !LogLines().filter(QStringLiteral(" Play and show Notify")).isEmpty(); }, 5000))
+        << LogLines().join(u'\n').toStdString();
+    EXPECT_TRUE(form.TrayIcon->Animated());
+
+    // The column back: the next tick gets through and the list settles to every ten seconds.
+    db.Admin().Exec(QStringLiteral("ALTER TABLE zeltaro_message CHANGE service_text_away service_text LONGTEXT NULL"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.TimerUserList->interval() == 10000; }, 5000));
 }
 
 TEST_F(StartupTest, MissingConnectionFileIsShownAndStartUpGoesOn)
