@@ -22,6 +22,9 @@ inline const QString DefaultAdminNumber = QStringLiteral("01");
 
 // Shown beside a number that names no read-flag column, and raised by Save for it.
 inline const QString InvalidAdminNumber = QStringLiteral("Номер администратора должен быть 01, 02 или 03");
+// Shown above the user list while the number names no read-flag column (nobody is ever unread
+// then, so nothing alerts), and logged once for each such number a refresh meets.
+inline const QString AdminNumberAlertsOff = InvalidAdminNumber + QStringLiteral(": оповещения отключены");
 
 // Raised by an operation that needs the database when start-up stopped before making the data
 // module.

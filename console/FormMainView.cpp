@@ -195,6 +195,14 @@ void TFormMain::ShowAdministratorNumberState()
     }
     EditNumber->setPalette(palette);
     EditNumber->setToolTip(valid ? QString() : ConsoleTexts::InvalidAdminNumber);
+    // The settings page is rarely on view: the main page says it too, above the user list.
+    if (!valid) {
+        QPalette line = LabelAdminNumber->parentWidget()->palette();
+        line.setColor(QPalette::WindowText, QColor(160, 0, 0));
+        LabelAdminNumber->setPalette(line);
+        LabelAdminNumber->setText(ConsoleTexts::AdminNumberAlertsOff);
+    }
+    LabelAdminNumber->setVisible(!valid);
 }
 
 void TFormMain::ShowPathSound()

@@ -183,6 +183,8 @@ private:
     int FKeptAccount = 0;
     TAlertState FAlert;
     bool FClosed = false;
+    // The invalid administrator number last logged as turning the alerts off.
+    std::optional<QString> FLoggedInvalidNumber;
     std::unique_ptr<QMenu> FPopupMenuOwner;
     // The one sound of the window: a new alert cuts off the one still playing.
     TSoundPlayer FSoundPlayer;

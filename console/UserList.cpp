@@ -1,6 +1,7 @@
 // The user list: the refresh every tick, the unread highlight, the login search and the copy
 // of a login.
 #include "console/AdminNumber.h"
+#include "console/ConsoleTexts.h"
 #include "console/UnitFormMain.h"
 #include "data/UnitDM.h"
 #include "platform/LocaleFormats.h"
@@ -36,7 +37,16 @@ void TFormMain::UserRefresh()
         return;
     // The column is named afresh at each refresh, so a changed number counts without Save; a
     // number that names no column finds nobody unread.
-    const std::optional<QString> flagColumn = ReadFlagColumn(EditNumber->text());
+    const QString number = EditNumber->text();
+    const std::optional<QString> flagColumn = ReadFlagColumn(number);
+    // Alerts are off while the number is invalid: the log says so once for each number that
+    // turned them off, not at every refresh.
+    if (flagColumn) {
+        FLoggedInvalidNumber.reset();
+    } else if (FLoggedInvalidNumber != number) {
+        FLoggedInvalidNumber = number;
+        Log(QStringLiteral("%1 (\"%2\")").arg(ConsoleTexts::AdminNumberAlertsOff, number));
+    }
 
     TSqlQuery &list = FDM->FDQueryUserList;
     // The grid waits for the walk to end, and is given back its list even when the re-query

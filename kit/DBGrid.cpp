@@ -78,6 +78,9 @@ TDBGrid::TDBGrid(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab belongs to the window: it moves the focus on to the next control. Walking the cells
+    // with it would move to the next row at the end of one, and select another user unseen.
+    setTabKeyNavigation(false);
     setShowGrid(true);
     setWordWrap(false);
     // Narrow columns (the account number's is 32 pixels) clip their text at the cell's edge

@@ -6,7 +6,9 @@
 #include "data/UnitDM.h"
 
 #include <QClipboard>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -335,4 +337,89 @@ TEST_F(UserListTest, CopyPutsTheSelectedLoginOnTheClipboard)
         EXPECT_EQ(clipboard->text(), c.Expected);
     }
     EXPECT_TRUE(Boxes.empty());
+}
+
+// Tab is the window's: it leaves the user grid at once, and however often it is pressed it
+// never selects another user nor shows another conversation (a reply typed next would go to
+// someone else).
+TEST_F(UserListTest, TabLeavesTheUserGridWithoutSelectingAnotherUser)
+{
+    SeedMessages(Db.Admin(), {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"беседа Анны"_s},
+                              {2, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"беседа Бориса"_s}});
+    TFormMain &form = StartWith({{1, u"anna"_s, 1}, {2, u"boris"_s, 1}, {3, u"vera"_s, 1}});
+    form.PageControl->setCurrentWidget(form.TSMain);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.DBGrid1->setFocus();
+    ASSERT_TRUE(form.DBGrid1->hasFocus());
+    ASSERT_EQ(form.SelectedAccount(), 1);
+
+    for (int press = 1; press <= 4; ++press) {
+        SCOPED_TRACE(press);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_FALSE(form.DBGrid1->hasFocus());
+        EXPECT_EQ(form.SelectedAccount(), 1);
+        EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"беседа Анны"_s));
+        EXPECT_FALSE(form.MemoMessage->toPlainText().contains(u"беседа Бориса"_s));
+    }
+}
+
+// A number that names no read-flag column turns the alerts off: the main page says so above the
+// user list, where the administrator looks, the log says it once for each such number a refresh
+// meets, and a valid number takes the line away.
+TEST_F(UserListTest, InvalidNumberIsShownAboveTheListAndLoggedOnceForEachNumber)
+{
+    TFormMain &form = StartWith({{1, u"anna"_s, 0}, {2, u"boris"_s, 1}});
+    QLabel *line = form.LabelAdminNumber;
+    EXPECT_FALSE(line->isVisible());
+    const QString text = u"Номер администратора должен быть 01, 02 или 03: оповещения отключены"_s;
+    const qsizetype logged = LogLines().size();
+    const auto loggedSince = [&] {
+        QStringList lines = LogLines().mid(logged);
+        for (QString &l : lines)
+            l = l.section(u' ', 2);   // without the time stamp
+        return lines;
+    };
+
+    struct TStep {
+        const char *Name;
+        QString Number;
+        int Ticks;
+        bool Shown;
+        QStringList Logged;   // all lines since the start of the steps
+    };
+    const TStep steps[] = {
+        {"typed wrong", u"04"_s, 2, true, {text + u" (\"04\")"_s}},
+        {"another wrong one", u"4"_s, 1, true, {text + u" (\"04\")"_s, text + u" (\"4\")"_s}},
+        {"valid again", u"02"_s, 1, false, {text + u" (\"04\")"_s, text + u" (\"4\")"_s}},
+        {"the first wrong one again", u"04"_s, 1, true,
+         {text + u" (\"04\")"_s, text + u" (\"4\")"_s, text + u" (\"04\")"_s}},
+        {"valid again", u"01"_s, 1, false,
+         {text + u" (\"04\")"_s, text + u" (\"4\")"_s, text + u" (\"04\")"_s}},
+    };
+    for (const TStep &step : steps) {
+        SCOPED_TRACE(step.Name);
+        form.EditNumber->setText(step.Number);
+        // On view at once, before any refresh.
+        EXPECT_EQ(line->isVisible(), step.Shown);
+        for (int tick = 0; tick < step.Ticks; ++tick)
+            form.TimerUserListTimer();
+        EXPECT_EQ(line->isVisible(), step.Shown);
+        if (step.Shown) {
+            EXPECT_EQ(line->text(), text);
+            // Above the list, on the panel that every page shares.
+            EXPECT_LT(line->mapTo(&form, QPoint(0, line->height())).y(), form.DBGrid1->mapTo(&form, QPoint(0, 0)).y() + 1);
+            EXPECT_FALSE(form.NewMessage);
+        }
+        EXPECT_EQ(loggedSince(), step.Logged);
+    }
+    EXPECT_TRUE(form.NewMessage);
+    EXPECT_TRUE(Boxes.empty());
+
+    // Read from the settings file: on view from the start, logged by start-up's first refresh.
+    Stop();
+    WriteLinesFile(SettingsFile(), {u"Петрова"_s, u"7"_s, QString()});
+    TFormMain &restarted = Start();
+    EXPECT_TRUE(restarted.LabelAdminNumber->isVisible());
+    EXPECT_EQ(LogLines().filter(text + u" (\"7\")"_s).size(), 1);
 }

@@ -3,7 +3,10 @@
 #include "platform/LocaleFormats.h"
 #include "tests/kit/DataControlsFixture.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -205,6 +208,43 @@ TEST_F(DBGridTest, EnterIsReportedAndDoesNotMoveTheRow)
     EXPECT_EQ(enter.size(), 2);
     EXPECT_EQ(Query->RecNo(), 2);
     EXPECT_EQ(SelectedRows(), QList<int>{1});
+}
+
+// Tab and Shift+Tab belong to the window: they move the focus to the next or the previous
+// control, never from cell to cell or on to another row.
+TEST_F(DBGridTest, TabMovesTheFocusOnAndLeavesTheRowWhereItIs)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    auto *grid = new TDBGrid(&window);
+    auto *after = new QLineEdit(&window);
+    layout->addWidget(before);
+    layout->addWidget(grid);
+    layout->addWidget(after);
+    grid->SetDataSource(&Source);
+    Query->Open();
+    window.resize(600, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Query->SetRecNo(2);
+    const QModelIndex start = grid->currentIndex();
+
+    struct TCase {
+        const char *Name;
+        Qt::KeyboardModifiers Modifiers;
+        QWidget *Focus;
+    };
+    const TCase cases[] = {{"Tab", Qt::NoModifier, after}, {"Shift+Tab", Qt::ShiftModifier, before}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        grid->setFocus();
+        ASSERT_TRUE(grid->hasFocus());
+        QTest::keyClick(grid, Qt::Key_Tab, c.Modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), c.Focus);
+        EXPECT_EQ(Query->RecNo(), 2);
+        EXPECT_EQ(grid->currentIndex(), start);
+    }
 }
 
 TEST_F(DBGridTest, ARefetchShowsTheNewRowsOnTheQuerysCurrentRowAndKeepsColumnWidths)
