@@ -128,10 +128,10 @@ TEST_F(ErrorBoxesTest, ListRefreshesAndTheMinuteTickAlertsWhileTheBoxOfAFailedRe
         const QImage picture = GridPicture(form);
         EXPECT_EQ(picture.pixelColor(CellBackground(form, 0, 1)), Fuchsia);
         EXPECT_NE(picture.pixelColor(CellBackground(form, 1, 1)), Fuchsia);
-        // The failed refresh forgot the selection, so the good one ended on the last user,
-        // whose conversation was rebuilt because unread messages exist.
-        EXPECT_EQ(form.SelectedAccount(), 2);
-        EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"старое"_s));
+        // The selection outlived the failed refreshes; her conversation was rebuilt because
+        // unread messages exist.
+        EXPECT_EQ(form.SelectedAccount(), 1);
+        EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"помогите"_s));
 
         // And the minute tick alerts: balloon, animation and its log line.
         EXPECT_TRUE(QTest::qWaitFor([&] { return Logged(ConsoleTexts::LogAlertTick); }, WaitMs));
