@@ -42,6 +42,11 @@ inline const QString LogAlertTick = QStringLiteral("Play and show Notify");
 // Raised by "Отправить" while no user is selected: a reply stored for nobody would be lost.
 inline const QString NoUserToReplyTo = QStringLiteral("Ответ не отправлен: не выбран пользователь");
 
+// A log entry that could not be written (%1 the file, %2 the system's reason); shown once,
+// after which the console goes on without its log until a write succeeds again.
+inline const QString LogWriteFailed = QStringLiteral(
+    "Не удалось записать журнал событий %1: %2. Программа продолжает работу без журнала");
+
 // A reply or an announcement with characters that the connection's character set cannot hold
 // is not stored: %1 is the set, %2 the characters.
 inline const QString ReplyTextNotHeld = QStringLiteral(

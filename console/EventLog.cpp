@@ -1,7 +1,9 @@
 // The event log: one line per entry, opened and closed each time so the file is complete on
-// disk after every call.
+// disk after every call. A write that fails is shown once and the caller goes on.
 #include "console/ConsoleTexts.h"
 #include "console/UnitFormMain.h"
+#include "platform/Exception.h"
+#include "platform/Guard.h"
 #include "platform/LocaleFormats.h"
 #include "platform/TextFile.h"
 
@@ -9,6 +11,17 @@
 
 void TFormMain::Log(const QString &ErrorMsg)
 {
-    AppendTextFileLine(HomePath + ConsoleTexts::LogFileName,
-                       FormatLogTimeStamp(QDateTime::currentDateTime()) + QLatin1Char(' ') + ErrorMsg);
+    const QString fileName = HomePath + ConsoleTexts::LogFileName;
+    try {
+        AppendTextFileLine(fileName, FormatLogTimeStamp(QDateTime::currentDateTime()) + QLatin1Char(' ') + ErrorMsg);
+        FLogFailureShown = false;
+    } catch (const EInOutError &error) {
+        // The log is a diagnostic: a full disk or a read-only home must not stop start-up, a
+        // refresh or an alert. The administrator is told once, not at every entry.
+        if (FLogFailureShown)
+            return;
+        FLogFailureShown = true;
+        // As a tick's error: while another box is open it waits for that one to close.
+        ShowError(ConsoleTexts::LogWriteFailed.arg(fileName, error.Message()), true);
+    }
 }

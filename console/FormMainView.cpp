@@ -133,6 +133,9 @@ void TFormMain::WireEvents()
     // timers (a failing tick never opens a second box).
 
     // ---- settings ----
+    // Save writes what the boxes hold: until start-up has read the stored settings into them,
+    // that would be the form's samples over the administrator's name, number and sound.
+    ButtonSave->setEnabled(false);
     connect(ButtonSave, &QAbstractButton::clicked, this, Guarded([this] { ButtonSaveClick(); }));
     connect(ButtonPathSound, &QAbstractButton::clicked, this, Guarded([this] { ButtonPathSoundClick(); }));
     connect(EditNumber, &QLineEdit::textChanged, this, [this] { ShowAdministratorNumberState(); });

@@ -15,6 +15,7 @@ void TFormMain::ReadSettings()
     if (!QFileInfo(fileName).isFile()) {
         EditName->setText(ConsoleTexts::DefaultAdminName);
         EditNumber->setText(ConsoleTexts::DefaultAdminNumber);
+        ButtonSave->setEnabled(true);
         return;
     }
     // Missing lines read as empty, like reading past the end of a short file.
@@ -24,6 +25,9 @@ void TFormMain::ReadSettings()
     EditNumber->setText(number.isEmpty() ? ConsoleTexts::DefaultAdminNumber : number);
     PathSound = lines.value(2);
     ShowPathSound();
+    // Only now do the boxes hold what Save may write back; a file that could not be read
+    // leaves Save off, so it is never overwritten with the samples.
+    ButtonSave->setEnabled(true);
 }
 
 void TFormMain::ButtonSaveClick()
@@ -32,6 +36,8 @@ void TFormMain::ButtonSaveClick()
     // stored.
     if (!ReadFlagColumn(EditNumber->text()))
         throw Exception(ConsoleTexts::InvalidAdminNumber);
+    // Written beside the old file and put in its place only when whole: a full disk or a
+    // read-only folder leaves the stored settings as they were.
     WriteTextFileLines(HomePath + ConsoleTexts::SettingsFileName,
                        {EditName->text(), EditNumber->text(), PathSound});
 }

@@ -8,7 +8,6 @@
 #include "platform/Paths.h"
 
 #include <QDir>
-#include <QScopeGuard>
 #include <QTimer>
 
 void TFormMain::FormCreate()
@@ -78,11 +77,9 @@ TDM &TFormMain::Data() const
 
 void TFormMain::FormDestroy()
 {
-    // The timers go off even when the log line fails: the error box that follows runs a loop
-    // in which they would otherwise tick on a window whose data module is already gone.
-    const auto stopTimers = qScopeGuard([this] {
-        TimerUserList->stop();
-        TimerNotify->stop();
-    });
+    // The timers go off before the log line: a log that cannot be written shows its box, whose
+    // loop would otherwise let them tick on a window whose data module is already gone.
+    TimerUserList->stop();
+    TimerNotify->stop();
     Log(ConsoleTexts::LogEnd);
 }

@@ -61,6 +61,7 @@ public:
     // Raise; the caller guards them. A step that raises skips the rest.
     void FormCreate();
     void FormDestroy();
+    // Never raises: a failed write is shown once (see console/EventLog.cpp).
     void Log(const QString &ErrorMsg);
     void ButtonSaveClick();
     void ButtonPathSoundClick();
@@ -181,6 +182,9 @@ private:
     // selected across a refresh that failed and closed it.
     int FShownAccount = 0;
     int FKeptAccount = 0;
+    // A log write failed and its box was shown; the next failures are silent until a write
+    // succeeds again.
+    bool FLogFailureShown = false;
     TAlertState FAlert;
     bool FClosed = false;
     // The invalid administrator number last logged as turning the alerts off.

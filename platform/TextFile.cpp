@@ -64,7 +64,7 @@ void WriteTextFileLines(const QString &fileName, const QStringList &lines)
     QString text;
     for (const QString &line : lines)
         text += line + KLineBreak;
-    WriteFileBytes(fileName, EncodeLocal(text));
+    ReplaceFileBytes(fileName, EncodeLocal(text));
 }
 
 void AppendTextFileLine(const QString &fileName, const QString &text)

@@ -9,7 +9,8 @@
 // All lines of an existing file. A final line without a line break counts; an empty file has
 // no lines; a leading byte-order mark is not part of the first line.
 QStringList ReadTextFileLines(const QString &fileName);
-// Creates or overwrites the file with these lines, each ended by CR LF.
+// Creates or overwrites the file with these lines, each ended by CR LF. The new text is
+// written beside the old file and replaces it whole, so a failure leaves the old one intact.
 void WriteTextFileLines(const QString &fileName, const QStringList &lines);
 // Appends `text` and CR LF, creating the file when missing; other processes may read the file
 // meanwhile but not write it. Flushed and closed before returning.

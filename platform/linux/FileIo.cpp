@@ -4,8 +4,11 @@
 
 #include <QFile>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +27,8 @@ public:
         if (FFd < 0)
             RaiseErrno();
     }
+    // Takes over a descriptor opened elsewhere.
+    explicit TDescriptor(int fd) : FFd(fd) {}
     ~TDescriptor()
     {
         if (FFd >= 0)
@@ -89,6 +94,51 @@ void WriteFileBytes(const QString &fileName, const QByteArray &bytes)
     TDescriptor file(fileName, O_WRONLY | O_CREAT | O_TRUNC);
     file.WriteAll(bytes);
     file.Close();
+}
+
+void ReplaceFileBytes(const QString &fileName, const QByteArray &bytes)
+{
+    QByteArray target = QFile::encodeName(fileName);
+    // A link to the settings stays a link: the file it names is the one replaced.
+    char resolved[PATH_MAX];
+    struct stat old = {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    // Only a plain file is replaced; anything else (a device, a folder) is written, or
+    // refused, where it is, as it always was.
+    if (exists && !S_ISREG(old.st_mode)) {
+        WriteFileBytes(fileName, bytes);
+        return;
+    }
+    if (exists && ::realpath(target.constData(), resolved))
+        target = QByteArray(resolved);
+    QByteArray temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        RaiseErrno();
+    try {
+        TDescriptor file(fd);
+        mode_t mode;
+        if (exists) {
+            mode = old.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        if (::fchmod(file.Fd(), mode) != 0)
+            RaiseErrno();
+        file.WriteAll(bytes);
+        // On disk before it takes the old one's name: a crash must not leave an empty file.
+        if (::fsync(file.Fd()) != 0)
+            RaiseErrno();
+        file.Close();
+        if (::rename(temporary.constData(), target.constData()) != 0)
+            RaiseErrno();
+    } catch (...) {
+        // No half-written file is left beside the old one.
+        ::unlink(temporary.constData());
+        throw;
+    }
 }
 
 void AppendFileBytesLocked(const QString &fileName, const QByteArray &bytes)

@@ -41,10 +41,28 @@ TEST_F(EventLogTest, MessageWithItsOwnLineBreakSpansTwoLinesStampedOnce)
     EXPECT_TRUE(whole.match(text).hasMatch()) << added.toStdString();
 }
 
-TEST_F(EventLogTest, UnwritableLogRaisesToTheCaller)
+// The log is a diagnostic: a write that fails is shown once, the caller goes on, and only a
+// write that succeeds again arms the box for the next failure.
+TEST_F(EventLogTest, UnwritableLogIsShownOnceAndTheCallerGoesOn)
 {
     TFormMain &form = Start();
+    Boxes.clear();
+    const QString home = form.HomePath;
     form.HomePath = Home.Path() + QStringLiteral("/no/such/folder/");
 
-    EXPECT_THROW(form.Log(QStringLiteral("x")), EInOutError);
+    EXPECT_NO_THROW(form.Log(QStringLiteral("x")));
+    EXPECT_NO_THROW(form.Log(QStringLiteral("y")));
+
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("Не удалось записать журнал событий %1no/such/folder/Zeltaro.log: File not found. "
+                                            "Программа продолжает работу без журнала.")
+                                 .arg(Home.Path() + u'/'));
+
+    form.HomePath = home;
+    form.Log(QStringLiteral("z"));
+    EXPECT_TRUE(LogLines().constLast().endsWith(QStringLiteral(" z")));
+    EXPECT_EQ(Boxes.size(), 1u);
+    form.HomePath = Home.Path() + QStringLiteral("/no/such/folder/");
+    form.Log(QStringLiteral("again"));
+    EXPECT_EQ(Boxes.size(), 2u);
 }

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -88,6 +89,105 @@ TEST_F(SettingsTest, SaveRefusesANumberThatNamesNoReadFlag)
     ASSERT_EQ(Boxes.size(), boxesBefore + 1);
     EXPECT_EQ(Boxes.back().Text, QStringLiteral("Номер администратора должен быть 01, 02 или 03."));
     EXPECT_FALSE(QFile::exists(SettingsFile()));
+}
+
+// The home folder on a full file system, or read-only: the log cannot be written, which is
+// shown once while start-up goes on and reads the stored settings; Save then fails without
+// touching them and leaves no half-written file behind; once there is room again it works.
+TEST_F(SettingsTest, FullOrReadOnlyHomeNeverCostsTheStoredSettings)
+{
+    const struct {
+        const char *Name;
+        TMountedFolder::TKind Kind;
+        QString Reason;
+    } cases[] = {
+        {"full disk", TMountedFolder::TKind::Tiny, QStringLiteral("Disk full")},
+        {"read-only home", TMountedFolder::TKind::ReadOnly, QStringLiteral("File access denied")},
+    };
+    TScratchDatabase db;
+    InsertSmallFixture(db.Admin());
+    ConnectTo(db);
+    const QByteArray stored = "Иванов\r\n03\r\n/snd/a.wav\r\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Stop();
+        QDir(Home.DataHome()).removeRecursively();
+        // A tiny file system is mounted, given the settings, and filled; a read-only one is
+        // mounted over the folder that already holds them.
+        std::unique_ptr<TMountedFolder> home;
+        if (c.Kind == TMountedFolder::TKind::Tiny) {
+            home = std::make_unique<TMountedFolder>(Home.DataHome(), c.Kind);
+            PlantFile(SettingsFile(), stored);
+            home->Fill();
+        } else {
+            PlantFile(SettingsFile(), stored);
+            home = std::make_unique<TMountedFolder>(Home.DataHome(), c.Kind);
+        }
+        Boxes.clear();
+
+        TFormMain &form = Start();
+
+        ASSERT_GE(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, QStringLiteral("Не удалось записать журнал событий %1: %2. "
+                                                "Программа продолжает работу без журнала.")
+                                     .arg(LogFile(), c.Reason));
+        EXPECT_EQ(Boxes.size(), 1u) << Boxes.back().Text.toStdString();
+        EXPECT_EQ(form.EditName->text(), QStringLiteral("Иванов"));
+        EXPECT_EQ(form.EditNumber->text(), QStringLiteral("03"));
+        EXPECT_EQ(form.PathSound, QStringLiteral("/snd/a.wav"));
+        EXPECT_NE(DM, nullptr);
+        EXPECT_TRUE(form.TimerUserList->isActive());
+        EXPECT_EQ(form.PageControl->currentWidget(), form.TSMain);
+        form.Log(QStringLiteral("again"));
+        EXPECT_EQ(Boxes.size(), 1u);
+
+        form.EditName->setText(QStringLiteral("Петров"));
+        QTest::mouseClick(form.ButtonSave, Qt::LeftButton);
+
+        ASSERT_EQ(Boxes.size(), 2u);
+        EXPECT_EQ(Boxes[1].Text, c.Reason + u'.');
+        EXPECT_EQ(FileBytes(SettingsFile()), stored);
+        QStringList left = QDir(HomeFolder()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("Zeltaro.log"));
+        EXPECT_EQ(left, QStringList{QStringLiteral("Zeltaro.ini")});
+
+        if (c.Kind == TMountedFolder::TKind::Tiny) {
+            // Room again: the same Save goes through, and the log writes (and may fail again).
+            home->Free();
+            QTest::mouseClick(form.ButtonSave, Qt::LeftButton);
+            EXPECT_EQ(Boxes.size(), 2u);
+            EXPECT_EQ(FileBytes(SettingsFile()), QByteArray("Петров\r\n03\r\n/snd/a.wav\r\n"));
+            form.Log(QStringLiteral("room"));
+            EXPECT_TRUE(LogLines().constLast().endsWith(QStringLiteral(" room")));
+        }
+    }
+}
+
+// Start-up that stops before the settings step (here: the autostart folder is on a full file
+// system) leaves the form's samples in the boxes: Save stays off, so they never overwrite the
+// stored settings, even once the disk has room again.
+TEST_F(SettingsTest, SaveStaysOffUntilTheSettingsHaveBeenRead)
+{
+    const QByteArray stored = "Иванов\r\n03\r\n/snd/a.wav\r\n";
+    PlantFile(SettingsFile(), stored);
+    TMountedFolder config(Home.ConfigHome(), TMountedFolder::TKind::Tiny);
+    QDir().mkpath(Home.ConfigHome() + QStringLiteral("/autostart"));
+    config.Fill();
+
+    TFormMain &form = Start();
+
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("Failed to set data for 'Zeltaro'"));
+    EXPECT_NE(form.EditName->text(), QStringLiteral("Иванов"));
+    EXPECT_FALSE(form.ButtonSave->isEnabled());
+    config.Free();
+    QTest::mouseClick(form.ButtonSave, Qt::LeftButton);
+    EXPECT_EQ(FileBytes(SettingsFile()), stored);
+
+    // A start that reads them turns Save on.
+    TFormMain &again = Start();
+    EXPECT_TRUE(again.ButtonSave->isEnabled());
+    EXPECT_EQ(again.EditName->text(), QStringLiteral("Иванов"));
 }
 
 TEST_F(SettingsTest, SaveDoesNotCreateAMissingFolder)

@@ -15,10 +15,21 @@
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 namespace {
 
 const QRegularExpression StampedStart(QStringLiteral(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3} Запуск$)"));
+
+// The configuration folder on a file system with no byte left: the autostart entry's write
+// starts and fails, which ends start-up at that step.
+std::unique_ptr<TMountedFolder> FullConfigHome(const TTempHome &home)
+{
+    auto folder = std::make_unique<TMountedFolder>(home.ConfigHome(), TMountedFolder::TKind::Tiny);
+    QDir().mkpath(home.ConfigHome() + QStringLiteral("/autostart"));
+    folder->Fill();
+    return folder;
+}
 
 } // namespace
 
@@ -205,16 +216,15 @@ TEST_F(StartupTest, MissingConnectionFileIsShownAndStartUpGoesOn)
 
 TEST_F(StartupTest, FailingStepSkipsTheRestAndBoxFollowsTheTitleAndFullStopRules)
 {
-    // The per-user folder cannot exist (a file holds its name), so the first log line fails.
-    WriteLinesFile(Home.DataHome() + QStringLiteral("/Zeltaro"), {QStringLiteral("not a folder")});
+    const auto config = FullConfigHome(Home);
 
     TFormMain &form = Start();
 
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Caption, QStringLiteral("Consoletest"));
-    EXPECT_TRUE(Boxes[0].Text.endsWith(QLatin1Char('.'))) << Boxes[0].Text.toStdString();
-    EXPECT_FALSE(Boxes[0].Text.endsWith(QStringLiteral(".."))) << Boxes[0].Text.toStdString();
-    // Nothing after the log step ran: no autostart entry, no version, the stored sample name,
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("Failed to set data for 'Zeltaro'"));
+    EXPECT_TRUE(LogLines().constFirst().endsWith(QStringLiteral(" Запуск")));
+    // Nothing after the autostart step ran: no entry, no version, the stored sample name,
     // no data module, the stored settings page.
     EXPECT_FALSE(QFile::exists(AutostartEntryPath(QStringLiteral("Zeltaro"))));
     EXPECT_TRUE(form.LabelAppVersion->text().isEmpty());
@@ -290,9 +300,8 @@ TEST_F(StartupTest, EndOfProgramWithUnwritableLogShowsTheErrorAfterTheDataModule
 // selected, and nothing is cleared from the boxes.
 TEST_F(StartupTest, WithoutADataModuleEveryDatabaseOperationSaysThereIsNoConnection)
 {
-    // The per-user folder cannot exist (a file holds its name): start-up stops at its first
-    // log line, long before the data-module step.
-    WriteLinesFile(Home.DataHome() + QStringLiteral("/Zeltaro"), {QStringLiteral("not a folder")});
+    // Start-up stops at its autostart step, long before the data-module step.
+    const auto config = FullConfigHome(Home);
     TFormMain &form = Start();
     ASSERT_EQ(Boxes.size(), 1u);
     ASSERT_EQ(form.DataModule(), nullptr);

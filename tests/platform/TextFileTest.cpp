@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
 #include <cerrno>
 #include <functional>
 #include <fcntl.h>
@@ -44,6 +46,36 @@ TEST_F(TextFileTest, WritesUtf8LinesEndedByCrLfWithoutByteOrderMark)
     EXPECT_EQ(FileBytes(path), QByteArray("x\r\n"));
     WriteTextFileLines(path, {});
     EXPECT_EQ(FileBytes(path), QByteArray());
+}
+
+// The lines replace the old file whole: its permissions stay, a link to it stays a link, and
+// a write that fails (here: no byte left on the file system) leaves it and nothing else.
+TEST_F(TextFileTest, WritingReplacesTheOldFileOnlyWhenTheNewOneIsWhole)
+{
+    const QString folder = File(QStringLiteral("tiny"));
+    TMountedFolder tiny(folder, TMountedFolder::TKind::Tiny);
+    const QString path = folder + QStringLiteral("/Zeltaro.ini");
+    WriteTextFileLines(path, {QStringLiteral("old")});
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    const QString link = folder + QStringLiteral("/link.ini");
+    ASSERT_TRUE(QFile::link(path, link));
+
+    WriteTextFileLines(link, {QStringLiteral("new")});
+    EXPECT_EQ(FileBytes(path), QByteArray("new\r\n"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                                           | QFileDevice::WriteUser | QFileDevice::ReadGroup);
+
+    tiny.Fill();
+    const auto error = ExpectThrow<EInOutError>([&] { WriteTextFileLines(path, {QString(5000, u'x')}); },
+                                                "WriteTextFileLines on a full file system");
+    if (error) {
+        EXPECT_EQ(error->ErrorCode(), ENOSPC);
+        EXPECT_EQ(error->Message(), QStringLiteral("Disk full"));
+    }
+    EXPECT_EQ(FileBytes(path), QByteArray("new\r\n"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("filler"), QStringLiteral("link.ini"), QStringLiteral("Zeltaro.ini")}));
 }
 
 struct TReadCase {

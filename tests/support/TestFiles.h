@@ -14,3 +14,24 @@ void PlantFile(const QString &path, const QByteArray &bytes);
 // The lines of an event log, split at CR LF, without the empty piece after the last break;
 // none when the file cannot be read (no entry was ever written).
 QStringList LogLinesOf(const QString &path);
+
+// A folder of the test's own kind, mounted over `path` (created when missing) for the test's
+// life: a tiny file system that can be filled to the last byte, or the folder itself made
+// read-only. Needs the right to mount (the tests run as root); throws when it is refused.
+class TMountedFolder {
+public:
+    enum class TKind { Tiny, ReadOnly };
+    TMountedFolder(const QString &path, TKind kind);
+    ~TMountedFolder();
+    TMountedFolder(const TMountedFolder &) = delete;
+    TMountedFolder &operator=(const TMountedFolder &) = delete;
+
+    // Tiny: writes a filler file until the file system refuses another byte.
+    void Fill();
+    // Tiny: removes the filler again.
+    void Free();
+
+private:
+    QString FPath;
+    QString FFiller;
+};
