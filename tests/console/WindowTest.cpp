@@ -157,8 +157,10 @@ TEST_F(WindowTest, EveryFocusedButtonIsPressedByEnter)
         {form.TabSheet2, form.ButtonNotify}, {form.TabSheet3, form.ButtonPathSound},
         {form.TabSheet3, form.ButtonPlay}, {form.TabSheet3, form.ButtonSave},
     };
-    // Save and the sound dialog would act; they are cut off from their handlers here.
+    // Save and the sound dialog would act; they are cut off from their handlers here. Save is
+    // off until start-up has read the settings, which this window never ran.
     form.ButtonSave->disconnect(&form);
+    form.ButtonSave->setEnabled(true);
     form.ButtonPathSound->disconnect(&form);
     for (const auto &[page, button] : buttons) {
         form.PageControl->setCurrentWidget(page);
