@@ -11,9 +11,14 @@
 
 void TFormMain::Log(const QString &ErrorMsg)
 {
+    WriteLog(ErrorMsg, false);
+}
+
+void TFormMain::WriteLog(const QString &message, bool boxAtOnce)
+{
     const QString fileName = HomePath + ConsoleTexts::LogFileName;
     try {
-        AppendTextFileLine(fileName, FormatLogTimeStamp(QDateTime::currentDateTime()) + QLatin1Char(' ') + ErrorMsg);
+        AppendTextFileLine(fileName, FormatLogTimeStamp(QDateTime::currentDateTime()) + QLatin1Char(' ') + message);
         FLogFailureShown = false;
     } catch (const EInOutError &error) {
         // The log is a diagnostic: a full disk or a read-only home must not stop start-up, a
@@ -21,7 +26,13 @@ void TFormMain::Log(const QString &ErrorMsg)
         if (FLogFailureShown)
             return;
         FLogFailureShown = true;
-        // As a tick's error: while another box is open it waits for that one to close.
-        ShowError(ConsoleTexts::LogWriteFailed.arg(fileName, error.Message()), true);
+        const QString text = ConsoleTexts::LogWriteFailed.arg(fileName, error.Message());
+        // Entries are written inside timer ticks too: their box opens as a tick's does, once
+        // the caller has returned and no other box is open. The program's end has no loop left
+        // to wait for, so its box opens at once.
+        if (boxAtOnce)
+            ShowError(text);
+        else
+            ReportTickError(&FLogFailureShown, text);
     }
 }

@@ -81,5 +81,5 @@ void TFormMain::FormDestroy()
     // loop would otherwise let them tick on a window whose data module is already gone.
     TimerUserList->stop();
     TimerNotify->stop();
-    Log(ConsoleTexts::LogEnd);
+    WriteLog(ConsoleTexts::LogEnd, true);
 }

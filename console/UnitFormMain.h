@@ -167,6 +167,9 @@ private:
     bool CanHideToTray() const;
     // logic (console/)
     void ReadSettings();
+    // One log entry; a failed write is shown once, at once or as a tick's error is
+    // (console/EventLog.cpp).
+    void WriteLog(const QString &message, bool boxAtOnce);
     void CreateDataModule();
     void BindDataSources(TDM &dm);
     // The module in use for an operation that needs the database; raises when start-up

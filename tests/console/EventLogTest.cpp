@@ -1,6 +1,7 @@
 // The event log: a time-stamped line per entry, appended, complete on disk after each call.
 #include "tests/console/ConsoleFixture.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
@@ -52,6 +53,9 @@ TEST_F(EventLogTest, UnwritableLogIsShownOnceAndTheCallerGoesOn)
 
     EXPECT_NO_THROW(form.Log(QStringLiteral("x")));
     EXPECT_NO_THROW(form.Log(QStringLiteral("y")));
+    // The box opens once the caller has returned to the event loop.
+    EXPECT_TRUE(Boxes.empty());
+    QCoreApplication::processEvents();
 
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, QStringLiteral("Не удалось записать журнал событий %1no/such/folder/Zeltaro.log: File not found. "
@@ -64,5 +68,6 @@ TEST_F(EventLogTest, UnwritableLogIsShownOnceAndTheCallerGoesOn)
     EXPECT_EQ(Boxes.size(), 1u);
     form.HomePath = Home.Path() + QStringLiteral("/no/such/folder/");
     form.Log(QStringLiteral("again"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(Boxes.size(), 2u);
 }

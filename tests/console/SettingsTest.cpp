@@ -126,6 +126,8 @@ TEST_F(SettingsTest, FullOrReadOnlyHomeNeverCostsTheStoredSettings)
         Boxes.clear();
 
         TFormMain &form = Start();
+        // The log's box opens as a tick's does, from the event loop.
+        QCoreApplication::processEvents();
 
         ASSERT_GE(Boxes.size(), 1u);
         EXPECT_EQ(Boxes[0].Text, QStringLiteral("Не удалось записать журнал событий %1: %2. "
@@ -139,6 +141,7 @@ TEST_F(SettingsTest, FullOrReadOnlyHomeNeverCostsTheStoredSettings)
         EXPECT_TRUE(form.TimerUserList->isActive());
         EXPECT_EQ(form.PageControl->currentWidget(), form.TSMain);
         form.Log(QStringLiteral("again"));
+        QCoreApplication::processEvents();
         EXPECT_EQ(Boxes.size(), 1u);
 
         form.EditName->setText(QStringLiteral("Петров"));
@@ -175,6 +178,7 @@ TEST_F(SettingsTest, SaveStaysOffUntilTheSettingsHaveBeenRead)
     config.Fill();
 
     TFormMain &form = Start();
+    QCoreApplication::processEvents();
 
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, QStringLiteral("Failed to set data for 'Zeltaro'"));
@@ -278,7 +282,7 @@ TEST_F(SettingsTest, SoundDialogAcceptsANameThatNamesNoFile)
     QTest::mouseClick(form.ButtonPathSound, Qt::LeftButton);
 
     EXPECT_FALSE(refused);
-    EXPECT_EQ(Boxes.size(), boxesBefore);
+    EXPECT_EQ(Boxes.size(), boxesBefore) << Boxes.back().Text.toStdString();
     EXPECT_EQ(form.PathSound, ExeFolder() + QStringLiteral("Sound/new alert.Wav"));
 }
 
