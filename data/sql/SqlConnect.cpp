@@ -3,7 +3,10 @@
 #include "data/sql/SqlConnectionImpl.h"
 #include "data/sql/SqlResult.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <chrono>
+#include <mysqld_error.h>
 #include <errmsg.h>
 #include <exception>
 #include <optional>
@@ -65,6 +68,25 @@ void CheckServerPorts(const QString &servers)
                                                 "which is not a port number (1 to 65535)")
                                      .arg(server.mid(colon + 1), server));
     }
+}
+
+// The refusal of a TLS connection, saying TLS and why in the console's words, the library's
+// own text after it. The library tells a certificate for another host only as a failed
+// validation; the chain's faults come with OpenSSL's wording.
+QString TlsRefusal(const QString &host, const QString &libraryText, bool verified, const QString &caFile)
+{
+    const QString where = host.isEmpty() ? QStringLiteral("the local server") : QStringLiteral("\"%1\"").arg(host);
+    QString reason;
+    if (!verified)
+        reason = QStringLiteral("the encrypted connection could not be set up");
+    else if (libraryText.contains(u"Validation of SSL server certificate failed", Qt::CaseInsensitive))
+        reason = QStringLiteral("the server's certificate is not issued for the host name %1").arg(where);
+    else if (caFile.isEmpty())
+        reason = QStringLiteral("the server's certificate is not signed by a CA this system trusts "
+                                "(name the CA's certificate file with SSLCA=)");
+    else
+        reason = QStringLiteral("the server's certificate is not signed by the CA in \"%1\"").arg(caFile);
+    return QStringLiteral("TLS connection to %1 refused: %2 (%3)").arg(where, reason, libraryText);
 }
 
 // One name for the names of one set: the server calls utf8 utf8mb3.
@@ -140,9 +162,22 @@ void TSqlConnection::TImpl::ConnectOnce()
     if (!IsOff(Owner.Param(QStringLiteral("Compress"))))
         Library->mysql_options(mysql, MYSQL_OPT_COMPRESS, nullptr);
     const bool useSsl = IsOn(Owner.Param(QStringLiteral("UseSSL")));
+    // Encryption that does not know whom it talks to protects from nobody: the server's
+    // certificate must be signed by a CA the system trusts (or the one SSLCA names) and be
+    // issued for the host name in Server, unless SSLVerify=False says otherwise.
+    const bool verifyServer = useSsl && !IsOff(Owner.Param(QStringLiteral("SSLVerify")));
+    const QString caFile = Owner.Param(QStringLiteral("SSLCA")).trimmed();
+    const QByteArray caPath = QFile::encodeName(caFile);
     if (useSsl) {
-        const my_bool enforce = 1;
+        if (!caFile.isEmpty() && !QFileInfo(caFile).isReadable()) {
+            Library->mysql_close(mysql);
+            throw EDatabaseError(QStringLiteral("TLS: the CA file named by SSLCA cannot be read: \"%1\"").arg(caFile));
+        }
+        const my_bool enforce = 1, verify = verifyServer ? 1 : 0;
         Library->mysql_options(mysql, MYSQL_OPT_SSL_ENFORCE, &enforce);
+        Library->mysql_options(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+        if (!caFile.isEmpty())
+            Library->mysql_options(mysql, MYSQL_OPT_SSL_CA, caPath.constData());
     }
 
     bool connected;
@@ -153,6 +188,8 @@ void TSqlConnection::TImpl::ConnectOnce()
                                                 port, nullptr, CLIENT_MULTI_RESULTS) != nullptr;
     }
     if (!connected) {
+        // What the server said of itself in its greeting, before it refused us.
+        const bool serverOffersTls = (mysql->server_capabilities & CLIENT_SSL) != 0;
         try {
             RaiseError(mysql, TPhase::Connecting, credentialsSet.get());
         } catch (const EConnectionFailure &error) {
@@ -163,6 +200,16 @@ void TSqlConnection::TImpl::ConnectOnce()
             const bool overTcp = !host.isEmpty() && host != "localhost";
             if (error.ErrorCode() == CR_CONNECTION_ERROR && overTcp)
                 throw EConnectionFailure(error.Message(), CR_CONN_HOST_ERROR, error.SqlState());
+            if (error.ErrorCode() == CR_SSL_CONNECTION_ERROR && useSsl)
+                throw EConnectionFailure(TlsRefusal(QString::fromUtf8(host), error.Message(), verifyServer, caFile),
+                                         error.ErrorCode(), error.SqlState());
+            // An account that requires TLS is refused like a wrong password; say what else the
+            // refusal may mean when the server offers TLS and the console did not use it.
+            if (error.ErrorCode() == ER_ACCESS_DENIED_ERROR && !useSsl && serverOffersTls)
+                throw EConnectionFailure(error.Message() + QStringLiteral(
+                                             ". The connection does not use TLS: if the account requires it (REQUIRE SSL), "
+                                             "set UseSSL=True in the connection parameters"),
+                                         error.ErrorCode(), error.SqlState());
             throw;
         }
     }
@@ -170,7 +217,7 @@ void TSqlConnection::TImpl::ConnectOnce()
     // clear; an encrypted connection was asked for, so refuse a plain one.
     if (useSsl && !Library->mysql_get_ssl_cipher(mysql)) {
         Library->mysql_close(mysql);
-        throw EConnectionFailure(QStringLiteral("SSL connection error: the server does not support an encrypted connection"),
+        throw EConnectionFailure(QStringLiteral("TLS connection refused: the server does not offer an encrypted connection"),
                                  CR_SSL_CONNECTION_ERROR, QStringLiteral("HY000"));
     }
     Mysql = mysql;

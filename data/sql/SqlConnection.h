@@ -27,7 +27,10 @@ public:
     // "name:port", tried in turn by every connect and every attempt of a repair), Port (3306;
     // the port of every server named without one), Database, User_Name, Password, CharacterSet,
     // LoginTimeout/ReadTimeout/WriteTimeout (seconds, only when present), Compress (on when
-    // absent), UseSSL.
+    // absent), UseSSL (TLS, refused when the server does not offer it), SSLCA (with UseSSL:
+    // the CA certificate file the server's certificate must come from; else the system's CA
+    // store), SSLVerify (with UseSSL, on when absent: the certificate must be valid and issued
+    // for the host name in Server).
     QStringList &Params() { return FParams; }
     const QStringList &Params() const { return FParams; }
     QString Param(const QString &name) const;               // empty when absent

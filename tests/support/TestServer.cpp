@@ -58,6 +58,7 @@ TServerAddress TestServerAddress(const QString &instance)
         else if (key == QStringLiteral("ZELTARO_DB_SOCKET")) address.Socket = value;
         else if (key == QStringLiteral("ZELTARO_DB_USER")) address.User = value;
         else if (key == QStringLiteral("ZELTARO_DB_PASSWORD")) address.Password = value;
+        else if (key == QStringLiteral("ZELTARO_DB_TLS_CA")) address.TlsCa = value;
     }
     return address;
 }
@@ -227,12 +228,15 @@ int ClosedPort()
 }
 
 namespace {
-void RunDbScript(const QString &verb, const QString &name)
+void RunDbScript(const QString &verb, const QString &name, const QString &tlsHost = QString())
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZELTARO_BUILD_DIR"), BuildDir());
+    env.remove(QStringLiteral("ZELTARO_DB_TLS_HOST"));
+    if (!tlsHost.isEmpty())
+        env.insert(QStringLiteral("ZELTARO_DB_TLS_HOST"), tlsHost);
     process.setProcessEnvironment(env);
     process.start(QStringLiteral("bash"), {SourceDir() + QStringLiteral("/scripts/db"), verb, name});
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
@@ -240,7 +244,7 @@ void RunDbScript(const QString &verb, const QString &name)
 }
 } // namespace
 
-TPrivateServer::TPrivateServer(const QString &name) : FName(name) { Start(); }
+TPrivateServer::TPrivateServer(const QString &name, const QString &tlsHost) : FName(name), FTlsHost(tlsHost) { Start(); }
 
 TPrivateServer::~TPrivateServer()
 {
@@ -250,7 +254,7 @@ TPrivateServer::~TPrivateServer()
     }
 }
 
-void TPrivateServer::Start() { RunDbScript(QStringLiteral("start"), FName); }
+void TPrivateServer::Start() { RunDbScript(QStringLiteral("start"), FName, FTlsHost); }
 void TPrivateServer::Stop() { RunDbScript(QStringLiteral("stop"), FName); }
 TServerAddress TPrivateServer::Address() const { return TestServerAddress(FName); }
 

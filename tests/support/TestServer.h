@@ -19,6 +19,7 @@ struct TServerAddress {
     QString Socket;
     QString User;
     QString Password;
+    QString TlsCa;     // the CA file of an instance started with TLS, else empty
 };
 
 // Address of a running instance ("main" is the one scripts/test starts). Read from the
@@ -91,14 +92,20 @@ private:
 // port; stopped for good at the end of the test.
 class TPrivateServer {
 public:
-    explicit TPrivateServer(const QString &name);
+    // `tlsHost`: when given, the instance speaks TLS with a certificate issued for that name
+    // (or IP address) by a CA of its own (TServerAddress::TlsCa).
+    explicit TPrivateServer(const QString &name, const QString &tlsHost = QString());
     ~TPrivateServer();
     void Start();
     void Stop();
     TServerAddress Address() const;
 
+    // The host name of the certificate of the next Start.
+    void SetTlsHost(const QString &tlsHost) { FTlsHost = tlsHost; }
+
 private:
     QString FName;
+    QString FTlsHost;
 };
 
 // Points HOME and the XDG folders at a temporary folder for the life of the object.
