@@ -2,7 +2,10 @@
 // list of announcements is read again so the new one shows at the top.
 #include "console/TextNotHeld.h"
 #include "console/UnitFormMain.h"
+#include "console/ConsoleTexts.h"
 #include "data/UnitDM.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -24,6 +27,8 @@ void TFormMain::ButtonNotifyClick()
     TDM &data = Data();
 
     try {
+        // Whatever the announcement did, the count shows what the next one would reach.
+        const auto recount = qScopeGuard([this] { ShowRecipientCount(); });
         data.PostAnnouncement(text, RGNotifyPostItems->checkedId() == 1);
     } catch (const ETextNotHeld &error) {
         // Stored for nobody: the box names the characters, the text stays to be edited.
@@ -33,4 +38,19 @@ void TFormMain::ButtonNotifyClick()
     // Only a list that shows the new announcement clears the box: after a failure the text
     // stays for another attempt.
     MemoNotify->clear();
+}
+
+void TFormMain::ShowRecipientCount()
+{
+    // The number an administrator needs before pressing the button: an announcement reaches
+    // every one of them and cannot be taken back. A failed count has been logged by the data
+    // module; it shows as unknown rather than as a box over the page.
+    QString count = QStringLiteral("?");
+    if (FDM != nullptr) {
+        try {
+            count = QString::number(FDM->CountRecipients(RGNotifyPostItems->checkedId() == 1));
+        } catch (const EDatabaseError &) {
+        }
+    }
+    LabelRecipientCount->setText(ConsoleTexts::RecipientCount.arg(count));
 }

@@ -61,4 +61,12 @@ inline const QString AnnouncementTextNotHeld = QStringLiteral(
 // After this many characters the box only counts the rest: %1.
 inline const QString MoreCharactersNotHeld = QStringLiteral(" и ещё %1");
 
+// The keys, named where they act.
+inline const QString SearchKeys = QStringLiteral("Поиск по логину: Ctrl+F; Esc очищает");
+inline const QString SendKeys = QStringLiteral("Отправить ответ: Ctrl+Enter в поле ответа");
+inline const QString ListKeys = QStringLiteral("F5: обновить список и переписку; Ctrl+↓ / Ctrl+↑: следующий / предыдущий непрочитанный");
+
+// Under the announcement's choice of recipients: how many users it would reach.
+inline const QString RecipientCount = QStringLiteral("Получателей: %1");
+
 } // namespace ConsoleTexts

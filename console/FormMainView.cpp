@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
@@ -61,6 +62,8 @@ TFormMain::TFormMain(const QString &exeFileName)
         {DMColumns::UserLogin, QStringLiteral("Логин"), 50},
         {DMColumns::UserLastWrite, QStringLiteral("Дата сообщения"), 147},
         {DMColumns::UserLastRead, QStringLiteral("Дата последнего чтения"), -1},
+        // Who on the team has read each user, from the three flags the list already fetches.
+        {QString(), QStringLiteral("Прочитали"), 70, [this](TSqlQuery &) { return ReadersOfCurrentUser(); }},
     });
     DBGrid2->SetColumns({{DMColumns::AnnouncementDate, QString(), 204}});
     DBMemo1->SetDataField(DMColumns::AnnouncementText);
@@ -169,6 +172,17 @@ void TFormMain::WireEvents()
 
     // ---- announcements ----
     connect(ButtonNotify, &QAbstractButton::clicked, this, Guarded([this] { ButtonNotifyClick(); }));
+    connect(RGNotifyPostItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            ShowRecipientCount();
+    });
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl->currentWidget() == TabSheet2)
+            ShowRecipientCount();
+    });
+
+    // ---- keyboard first ----
+    WireKeys();
 
     // ---- window visibility ----
     connect(TrayIcon, &TTrayIcon::Click, this, Guarded([this] { TrayIconClick(); }));
@@ -180,6 +194,35 @@ void TFormMain::WireEvents()
         if (!SessionEndQuery() && manager.allowsInteraction())
             manager.cancel();
     });
+}
+
+void TFormMain::WireKeys()
+{
+    const auto key = [this](const QKeySequence &sequence, QWidget *where, Qt::ShortcutContext context,
+                            const std::function<void()> &action) {
+        auto *shortcut = new QShortcut(sequence, where, nullptr, nullptr, context);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    const auto window = Qt::WindowShortcut;
+    key(QKeySequence(Qt::CTRL | Qt::Key_F), this, window, [this] {
+        PageControl->setCurrentWidget(TSMain);
+        Edit1->setFocus(Qt::ShortcutFocusReason);
+        Edit1->selectAll();
+    });
+    key(QKeySequence(Qt::Key_Escape), Edit1, Qt::WidgetShortcut, [this] { Edit1->clear(); });
+    // Enter in the reply box starts a new line; with Ctrl it sends.
+    for (const int enter : {Qt::Key_Return, Qt::Key_Enter})
+        key(QKeySequence(Qt::CTRL | enter), MemoSend, Qt::WidgetShortcut, [this] { BitBtnSend->click(); });
+    key(QKeySequence(Qt::Key_F5), this, window, Guarded([this] {
+        UserRefresh();
+        MessageRefresh();
+    }));
+    key(QKeySequence(Qt::CTRL | Qt::Key_Down), this, window, Guarded([this] { MoveToUnread(+1); }));
+    key(QKeySequence(Qt::CTRL | Qt::Key_Up), this, window, Guarded([this] { MoveToUnread(-1); }));
+
+    Edit1->setToolTip(ConsoleTexts::SearchKeys);
+    BitBtnSend->setToolTip(ConsoleTexts::SendKeys);
+    DBGrid1->setToolTip(ConsoleTexts::ListKeys);
 }
 
 void TFormMain::PressSendWhenConversationShown()

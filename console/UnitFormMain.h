@@ -77,6 +77,13 @@ public:
     // The selected user's account number: the current row of the list; 0 when the list is closed
     // or empty.
     int SelectedAccount() const;
+    // The numbers of the administrators who have read the list's current user ("01 03"), for
+    // the grid's column "Прочитали"; empty when nobody has.
+    QString ReadersOfCurrentUser() const;
+    // Selects the nearest user below (+1) or above (-1) the selected one whom this
+    // administrator has not read, and shows that conversation; nothing moves when there is
+    // none that way.
+    void MoveToUnread(int step);
 
     // ---- conversation and replies (console/Conversation.cpp) -------------------------------
     // Rebuilds the view for the selected user. Raises.
@@ -108,6 +115,8 @@ public:
     // Stores the text of MemoNotify once for every user, or for the Android clients only, then
     // reopens the announcement list; raises, the caller guards it.
     void ButtonNotifyClick();
+    // "Получателей: N" under the recipients' choice, counted now; "?" when the count fails.
+    void ShowRecipientCount();
 
     // ---- window visibility (console/WindowVisibility.cpp) ------------------------------------
     // Whether start-up got as far as routing the minimise event to the window's handler.
@@ -155,6 +164,7 @@ private:
     void BuildNonVisualParts();
     void ApplyWindowFonts();
     void WireEvents();
+    void WireKeys();
     void PressSendWhenConversationShown();
     void ShowAdministratorNumberState();
     void ShowPathSound();

@@ -100,6 +100,42 @@ void TFormMain::TimerUserListTimer()
     }
 }
 
+QString TFormMain::ReadersOfCurrentUser() const
+{
+    if (FDM == nullptr)
+        return QString();
+    QStringList readers;
+    for (const QString &number : {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")})
+        if (!IsUnread(FDM->UserReadFlag(*ReadFlagColumn(number))))
+            readers << number;
+    return readers.join(u' ');
+}
+
+void TFormMain::MoveToUnread(int step)
+{
+    if (FDM == nullptr)
+        return;
+    const std::optional<QString> flagColumn = ReadFlagColumn(EditNumber->text());
+    TSqlQuery &list = FDM->FDQueryUserList;
+    if (!flagColumn || !list.Active())
+        return;
+    const TField &flag = FDM->UserReadFlag(*flagColumn);
+    const int count = list.RecordCount();
+    for (int recNo = list.RecNo() + step; recNo >= 1 && recNo <= count; recNo += step) {
+        bool unread = false;
+        {
+            TSqlQuery::TActiveRecordScope row(list, recNo - 1);
+            unread = IsUnread(flag);
+        }
+        if (unread) {
+            list.SetRecNo(recNo);
+            DBGrid1->scrollTo(DBGrid1->currentIndex());
+            MessageRefresh();
+            return;
+        }
+    }
+}
+
 void TFormMain::DBGrid1DrawColumnCell(TDBGridDrawContext &context)
 {
     if (FDM == nullptr)

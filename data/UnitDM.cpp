@@ -49,6 +49,7 @@ const QString MessageListErrorPrefix = QStringLiteral("FDQueryMessageListError: 
 const QString SendErrorPrefix = QStringLiteral("FDQuerySendError: ");
 const QString NotifyPostErrorPrefix = QStringLiteral("FDQueryNotifyPostError: ");
 const QString MarkAsReadErrorPrefix = QStringLiteral("FDQueryMarkAsReadError: ");
+const QString RecipientCountErrorPrefix = QStringLiteral("FDQueryRecipientCountError: ");
 
 // The statements are kept line by line, trailing blanks included: other parts of the console
 // add and remove lines (the recipients clause), so the lines themselves are the contract.
@@ -115,6 +116,13 @@ const QStringList NotifyPostSQL = {
 
 const QString UsersTable = QStringLiteral("zeltaro_users");
 
+// The recipients of an announcement, counted over the same table and clause that it is stored
+// for.
+const QStringList RecipientCountSQL = {
+    QStringLiteral("SELECT COUNT(*) AS recipients"),
+    QStringLiteral("FROM zeltaro_users"),
+};
+
 // Announcements: their author, and the statement line that narrows the recipients to the users
 // of the Android client.
 const QString AnnouncementAuthor = QStringLiteral("Объявление");
@@ -156,6 +164,7 @@ TDM::TDM(const QString &exePath, TLogCallback log)
       FDQuerySend(FDConnection, QStringLiteral("FDQuerySend")),
       FDQueryNotifyPost(FDConnection, QStringLiteral("FDQueryNotifyPost")),
       FDQueryMarkAsRead(FDConnection, QStringLiteral("FDQueryMarkAsRead")),
+      FDQueryRecipientCount(FDConnection, QStringLiteral("FDQueryRecipientCount")),
       DSUserList(&FDQueryUserList),
       DSNotify(&FDQueryNotify),
       FExePath(exePath),
@@ -210,6 +219,7 @@ TDM::TDM(const QString &exePath, TLogCallback log)
     WireQueryError(FDQuerySend, SendErrorPrefix);
     WireQueryError(FDQueryNotifyPost, NotifyPostErrorPrefix);
     WireQueryError(FDQueryMarkAsRead, MarkAsReadErrorPrefix);
+    WireQueryError(FDQueryRecipientCount, RecipientCountErrorPrefix);
 }
 
 TDM::~TDM()
@@ -217,7 +227,7 @@ TDM::~TDM()
     // The components outlive this body and the log callback (member order), but their
     // handlers point back here: closing the connection must not reach a half-destroyed module.
     for (TSqlQuery *query : {&FDQueryUserList, &FDQueryNotify, &FDQueryMessageList, &FDQuerySend,
-                             &FDQueryNotifyPost, &FDQueryMarkAsRead})
+                             &FDQueryNotifyPost, &FDQueryMarkAsRead, &FDQueryRecipientCount})
         query->OnError = nullptr;
     FDConnection.BeforeConnect = nullptr;
     FDConnection.AfterConnect = nullptr;
@@ -392,6 +402,19 @@ void TDM::PostAnnouncement(const QString &text, bool androidOnly)
     post.ParamByName(AuthorParam).SetAsString(AnnouncementAuthor);
     post.ParamByName(TextParam).SetAsString(StoredText(text));
     WriteOnce([&post] { post.ExecSQL(); });
+}
+
+int TDM::CountRecipients(bool androidOnly)
+{
+    TSqlQuery &count = FDQueryRecipientCount;
+    QStringList sql = RecipientCountSQL;
+    if (androidOnly)
+        sql << AndroidRecipientsClause;
+    count.Close();
+    count.SetSQL(sql);
+    count.Open();
+    const auto close = qScopeGuard([&count] { count.Close(); });
+    return count.FieldByName(QStringLiteral("recipients")).AsInteger();
 }
 
 void TDM::ReopenAnnouncements()

@@ -101,6 +101,9 @@ public:
     void PostAnnouncement(const QString &text, bool androidOnly);
     // The announcement list read again from the server.
     void ReopenAnnouncements();
+    // How many users an announcement would reach now: every user, or the users of the Android
+    // clients only (the announcement's own clause).
+    int CountRecipients(bool androidOnly);
 
     QString VendorLib;
     QString FFileNameDBINI;
@@ -112,6 +115,7 @@ public:
     TSqlQuery FDQuerySend;
     TSqlQuery FDQueryNotifyPost;
     TSqlQuery FDQueryMarkAsRead;
+    TSqlQuery FDQueryRecipientCount;
     TDataSource DSUserList;
     TDataSource DSNotify;
 

@@ -19,6 +19,9 @@ struct TDBGridColumn {
     QString FieldName;
     QString Title;                  // empty: the field name
     int Width = -1;                 // -1: the grid's default width
+    // A column made from the row rather than read from one field (FieldName then empty): called
+    // with the query on the painted row; an error shows an empty cell.
+    std::function<QString(TSqlQuery &)> Calculated = {};
 };
 
 // What the draw hook sees: the query's current row is the row being drawn for the duration of

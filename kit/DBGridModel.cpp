@@ -96,7 +96,14 @@ QVariant TDBGridModel::data(const QModelIndex &index, int role) const
         if (!index.isValid() || index.column() >= FShown.size() || !HasRow(index.row()))
             return QVariant();
         TSqlQuery &query = *FQuery;
-        TField *field = query.FindField(FShown.at(index.column()).FieldName);
+        const TDBGridColumn &column = FShown.at(index.column());
+        if (column.Calculated) {
+            if (role == Qt::TextAlignmentRole)
+                return int(Qt::AlignLeft | Qt::AlignVCenter);
+            TSqlQuery::TActiveRecordScope scope(query, index.row());
+            return column.Calculated(query);
+        }
+        TField *field = query.FindField(column.FieldName);
         if (field == nullptr)
             return QVariant();
         if (role == Qt::TextAlignmentRole) {

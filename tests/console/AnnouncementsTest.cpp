@@ -376,3 +376,38 @@ TEST_F(AnnouncementsFaultTest, AndroidOnlyFailingWithTheServerDownThenAllReaches
 }
 
 } // namespace
+
+// "Получателей: N" under the choice: counted when the page is shown, when the choice changes
+// and after each announcement; a count that fails shows "?" and is logged under its own prefix,
+// with no box over the page.
+TEST_F(AnnouncementsTest, RecipientCountFollowsThePageTheChoiceAndEachAnnouncement)
+{
+    using namespace Qt::StringLiterals;
+    TFormMain &form = *Window();
+    form.PageControl->setCurrentWidget(form.TSMain);
+    form.PageControl->setCurrentWidget(form.TabSheet2);
+    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: 6"_s);
+
+    Choose(TRecipients::Android);
+    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: 3"_s);
+
+    // A user of the Android client arrives; the announcement after it counts anew.
+    Db.Admin().Exec(u"INSERT INTO zeltaro_users (account_id, login, AndroidPelnix) VALUES (207, 'new', 1)"_s);
+    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: 3"_s);
+    Send(u"для андроида"_s, TRecipients::Android);
+    EXPECT_EQ(CopiesOf("для андроида").size(), 4u);
+    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: 4"_s);
+
+    Choose(TRecipients::All);
+    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: 7"_s);
+
+    Db.Admin().Exec(u"RENAME TABLE zeltaro_users TO zeltaro_users_away"_s);
+    const qsizetype logged = LogLines().size();
+    Choose(TRecipients::Android);
+    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: ?"_s);
+    const QStringList lines = LogLines().mid(logged);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines[0].contains(u"FDQueryRecipientCountError: "_s)) << lines[0].toStdString();
+    EXPECT_TRUE(Boxes.empty());
+    Db.Admin().Exec(u"RENAME TABLE zeltaro_users_away TO zeltaro_users"_s);
+}

@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QApplication>
+#include <QMap>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScrollBar>
@@ -422,4 +423,45 @@ TEST_F(UserListTest, InvalidNumberIsShownAboveTheListAndLoggedOnceForEachNumber)
     TFormMain &restarted = Start();
     EXPECT_TRUE(restarted.LabelAdminNumber->isVisible());
     EXPECT_EQ(LogLines().filter(text + u" (\"7\")"_s).size(), 1);
+// The column "Прочитали" names the administrators who have read each user: a flag of 1 is
+// read, 0 or NULL is not. Every combination of the three flags, on the grid as painted.
+TEST_F(UserListTest, ReadersColumnNamesTheAdministratorsWhoHaveReadEachUser)
+{
+    const std::optional<int> states[] = {std::nullopt, 0, 1};
+    const auto sql = [](const std::optional<int> &flag) { return flag ? QString::number(*flag) : u"NULL"_s; };
+    QStringList values;
+    QMap<int, QString> expected;
+    int account = 0;
+    for (const auto &a1 : states)
+        for (const auto &a2 : states)
+            for (const auto &a3 : states) {
+                ++account;
+                values << u"(%1, 'u%1', '2024-03-01 10:00:00' - INTERVAL %1 MINUTE, %2, %3, %4)"_s.arg(account).arg(
+                    sql(a1), sql(a2), sql(a3));
+                QStringList readers;
+                if (a1 == 1)
+                    readers << u"01"_s;
+                if (a2 == 1)
+                    readers << u"02"_s;
+                if (a3 == 1)
+                    readers << u"03"_s;
+                expected[account] = readers.join(u' ');
+            }
+    TFormMain &form = StartWith({});
+    Db.Admin().Exec(u"INSERT INTO zeltaro_users (account_id, login, date_last_write, admin01_read, admin02_read, "
+                    "admin03_read) VALUES "_s + values.join(u", "_s));
+    form.UserRefresh();
+    DM->FDQueryUserList.SetRecNo(1);
+
+    QAbstractItemModel &model = *form.DBGrid1->model();
+    ASSERT_EQ(model.rowCount(), 27);
+    const int readersColumn = model.columnCount() - 1;
+    EXPECT_EQ(model.headerData(readersColumn, Qt::Horizontal).toString(), u"Прочитали"_s);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const int rowAccount = model.data(model.index(row, 0)).toString().toInt();
+        EXPECT_EQ(model.data(model.index(row, readersColumn)).toString(), expected.value(rowAccount))
+            << "account " << rowAccount;
+    }
+    // Reading the column leaves the list's own current row where it was.
+    EXPECT_EQ(form.SelectedAccount(), 1);
 }
