@@ -45,6 +45,10 @@ void TFormMain::ShowRecipientCount()
     // The number an administrator needs before pressing the button: an announcement reaches
     // every one of them and cannot be taken back. A failed count has been logged by the data
     // module; it shows as unknown rather than as a box over the page.
+    // Counted for the administrator who looks at the page: a choice made elsewhere, or while
+    // the server is away and nobody looks, costs no statement.
+    if (PageControl->currentWidget() != TabSheet2)
+        return;
     QString count = QStringLiteral("?");
     if (FDM != nullptr) {
         try {

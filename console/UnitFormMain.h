@@ -115,7 +115,8 @@ public:
     // Stores the text of MemoNotify once for every user, or for the Android clients only, then
     // reopens the announcement list; raises, the caller guards it.
     void ButtonNotifyClick();
-    // "Получателей: N" under the recipients' choice, counted now; "?" when the count fails.
+    // "Получателей: N" beside the recipients' choice, counted now while the page is on view;
+    // "?" when the count fails.
     void ShowRecipientCount();
 
     // ---- window visibility (console/WindowVisibility.cpp) ------------------------------------

@@ -423,6 +423,8 @@ TEST_F(UserListTest, InvalidNumberIsShownAboveTheListAndLoggedOnceForEachNumber)
     TFormMain &restarted = Start();
     EXPECT_TRUE(restarted.LabelAdminNumber->isVisible());
     EXPECT_EQ(LogLines().filter(text + u" (\"7\")"_s).size(), 1);
+}
+
 // The column "Прочитали" names the administrators who have read each user: a flag of 1 is
 // read, 0 or NULL is not. Every combination of the three flags, on the grid as painted.
 TEST_F(UserListTest, ReadersColumnNamesTheAdministratorsWhoHaveReadEachUser)
