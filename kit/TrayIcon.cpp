@@ -1,6 +1,6 @@
 #include "kit/TrayIcon.h"
 
-#include <QGuiApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -114,6 +114,11 @@ bool TTrayIcon::HostAvailable() const
     return HostProbe ? HostProbe() : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+QRect TTrayIcon::IconGeometry() const
+{
+    return IconGeometryProbe ? IconGeometryProbe() : FTray->geometry();
+}
+
 void TTrayIcon::SetAnimated(bool on)
 {
     FAnimated = on;
@@ -157,27 +162,19 @@ void TTrayIcon::ClearBalloon()
 
 void TTrayIcon::ReportIconPress()
 {
-    if (FPressReportedAsBalloonClick) {
-        FPressReportedAsBalloonClick = false;
-        return;
-    }
     emit Click();
 }
 
 void TTrayIcon::ReportBalloonClick()
 {
+    // Qt's XEmbed icon reports every press on the icon while its balloon shows as a click on
+    // the balloon too, and takes the balloon away; the press itself follows as the icon's
+    // report. Only a press on the balloon is a balloon click: one on the icon is a plain click
+    // (or the menu), and the alert stays as it was. Where the press was tells them apart: the
+    // pointer is still there while Qt reports it.
     FBalloonOnDisplay = false;
     FBalloonTimer->stop();
-    // Qt's XEmbed icon reports any press on the icon while its balloon shows as a click on the
-    // balloon, and takes the balloon away. A right or middle press there is the menu or
-    // nothing, never a click on the balloon: the alert stays as it was.
-    const Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
-    if (buttons != Qt::NoButton && !(buttons & Qt::LeftButton))
+    if (IconGeometry().contains(QCursor::pos()))
         return;
-    // On an XEmbed tray a press on the icon while a balloon is shown reports the balloon click
-    // and then the press itself, both from the same mouse event. The press must not toggle the
-    // window a second time; any later press is an ordinary click again.
-    FPressReportedAsBalloonClick = true;
-    QTimer::singleShot(0, this, [this] { FPressReportedAsBalloonClick = false; });
     emit BalloonClick();
 }

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <functional>
 
@@ -28,6 +29,10 @@ public:
     // otherwise (tests stand in for a tray host with it; the offscreen platform has none).
     bool HostAvailable() const;
     std::function<bool()> HostProbe;
+    // The icon's place on the screen, where the tray shows it (empty where it cannot tell). Asks
+    // the tray unless IconGeometryProbe says otherwise (tests stand in for the icon's window).
+    QRect IconGeometry() const;
+    std::function<QRect()> IconGeometryProbe;
 
     void SetAnimated(bool on);                  // off keeps the frame on display
     bool Animated() const { return FAnimated; }
@@ -59,5 +64,4 @@ private:
     bool FBalloonOnDisplay = false;
     QString FLastBalloonTitle;
     QString FLastBalloonHint;
-    bool FPressReportedAsBalloonClick = false;
 };

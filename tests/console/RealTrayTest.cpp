@@ -360,6 +360,20 @@ protected:
         return QImage(file);
     }
 
+    // Whether the icon changes its picture within a second: its frames step every 300 ms while
+    // it animates.
+    bool IconAnimates() const
+    {
+        const QRect icon = Geometry(Icon);
+        QSet<QByteArray> seen;
+        for (int look = 0; look < 8; ++look) {
+            const QImage picture = Picture(QStringLiteral("tray-icon-look.png"), icon);
+            seen.insert(QByteArray(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes()));
+            QThread::msleep(150);
+        }
+        return seen.size() > 1;
+    }
+
     static int Colours(const QImage &image)
     {
         QSet<QRgb> colours;
@@ -440,13 +454,14 @@ TEST_F(RealTrayTest, BalloonAndClicksOnTheIconHideAndShowTheWindow)
     const QImage balloonPicture = Picture(QStringLiteral("tray-balloon.png"), balloonArea);
     EXPECT_GT(Colours(balloonPicture), 8);
 
-    // A press on the icon while the balloon shows is a balloon click: the alert is dismissed
-    // and the window toggled once, so it goes to the tray.
+    // A press on the icon while the balloon shows is a plain click: the window goes to the tray,
+    // Qt takes the balloon away, and the alert goes on (the icon animates until read marking).
     ClickIcon();
     ASSERT_TRUE(WaitUntil([&] { return !Shown(MainWindow); })) << "the window stayed on view";
-    EXPECT_TRUE(WaitUntil([&] { return Logged(QStringLiteral("Clear BalloonHint (AClear = True)")); }));
     EXPECT_TRUE(WaitUntil([&] { return FindBalloon().isEmpty(); })) << "the balloon stayed";
     EXPECT_EQ(WmState(MainWindow), QStringLiteral("Withdrawn"));
+    EXPECT_TRUE(IconAnimates()) << "the alert was dismissed by a press on the icon";
+    EXPECT_FALSE(Logged(QStringLiteral("Clear BalloonHint (AClear = True)")));
 
     // A plain click brings it back, on top and active.
     ClickIcon();
@@ -460,6 +475,26 @@ TEST_F(RealTrayTest, BalloonAndClicksOnTheIconHideAndShowTheWindow)
     ClickIcon(1, 2);
     ASSERT_TRUE(WaitUntil([&] { return !Shown(MainWindow); }));
     EXPECT_FALSE(WaitUntil([&] { return Shown(MainWindow); }, 1500)) << "the second press toggled again";
+
+    Program.terminate();
+    ExpectOrderlyEnd();
+}
+
+// A click on the balloon itself dismisses the alert (the animation stops) and toggles the window.
+TEST_F(RealTrayTest, ClickOnTheBalloonDismissesTheAlertAndHidesTheWindow)
+{
+    Db.Admin().Exec(QStringLiteral("UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id = 501"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    QString balloon;
+    ASSERT_TRUE(WaitUntil([&] { return !(balloon = FindBalloon()).isEmpty(); }))
+        << "no balloon; log:\n" << LogLinesOf(LogFile).join(u'\n').toStdString();
+    ASSERT_TRUE(IconAnimates());
+
+    ClickAt(Geometry(balloon).center());
+    ASSERT_TRUE(WaitUntil([&] { return !Shown(MainWindow); })) << "the window stayed on view";
+    EXPECT_TRUE(WaitUntil([&] { return Logged(QStringLiteral("Clear BalloonHint (AClear = True)")); }));
+    EXPECT_TRUE(WaitUntil([&] { return FindBalloon().isEmpty(); })) << "the balloon stayed";
+    EXPECT_FALSE(IconAnimates()) << "the icon still animates";
 
     Program.terminate();
     ExpectOrderlyEnd();

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -258,7 +259,10 @@ class BalloonClick : public VisibilityTest, public ::testing::WithParamInterface
 
 } // namespace
 
-TEST_P(BalloonClick, DismissesTheAlertAndTogglesTheWindowOnce)
+// A click on the balloon dismisses the alert and toggles the window; a press on the icon while
+// the balloon shows (which Qt's XEmbed icon also reports as a balloon click, then as the press)
+// only toggles the window, and the alert goes on. Where the pointer is tells them apart.
+TEST_P(BalloonClick, OnTheBalloonDismissesTheAlertOnTheIconOnlyTogglesAndEachTogglesOnce)
 {
     const TBalloonCase &c = GetParam();
     TFormMain &form = StartWithTray();
@@ -266,6 +270,8 @@ TEST_P(BalloonClick, DismissesTheAlertAndTogglesTheWindowOnce)
         form.close();
         ASSERT_FALSE(form.isVisible());
     }
+    const QPoint iconAt(1000, 750);
+    form.TrayIcon->IconGeometryProbe = [iconAt] { return QRect(iconAt - QPoint(11, 11), QSize(22, 22)); };
     // Alerting: the balloon up, the icon animating.
     form.ArmNotify();
     form.ShowNotify(false);
@@ -273,20 +279,32 @@ TEST_P(BalloonClick, DismissesTheAlertAndTogglesTheWindowOnce)
     ASSERT_TRUE(form.TrayIcon->BalloonOnDisplay());
     const qsizetype logged = LogLines().size();
 
-    emit QtTray(form)->messageClicked();
-    if (c.Press == TBalloonPress::OnTheIcon)
+    if (c.Press == TBalloonPress::OnTheIcon) {
+        QCursor::setPos(iconAt);
+        emit QtTray(form)->messageClicked();
         emit QtTray(form)->activated(QSystemTrayIcon::Trigger);
+    } else {
+        QCursor::setPos(iconAt - QPoint(120, 60));
+        emit QtTray(form)->messageClicked();
+    }
     Settle();
 
     EXPECT_EQ(form.isVisible(), c.HiddenFirst) << "toggled not exactly once";
-    // Dismissed: no animation, no balloon, not armed.
-    EXPECT_FALSE(form.TrayIcon->Animated());
+    // Qt takes the balloon away either way.
     EXPECT_FALSE(form.TrayIcon->BalloonOnDisplay());
-    EXPECT_EQ(form.TrayIcon->LastBalloonHint(), QString());
     EXPECT_FALSE(form.BShowNotify());
     const QStringList lines = LogLines().mid(logged);
-    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines.constFirst().endsWith(QStringLiteral(" Clear BalloonHint (AClear = True)")));
+    if (c.Press == TBalloonPress::OnTheBalloon) {
+        // Dismissed: no animation, no balloon, not armed.
+        EXPECT_FALSE(form.TrayIcon->Animated());
+        EXPECT_EQ(form.TrayIcon->LastBalloonHint(), QString());
+        ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.constFirst().endsWith(QStringLiteral(" Clear BalloonHint (AClear = True)")));
+    } else {
+        // Still alerting: the icon animates on until read marking.
+        EXPECT_TRUE(form.TrayIcon->Animated());
+        EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
+    }
     if (c.HiddenFirst) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
         EXPECT_FALSE(form.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
@@ -297,6 +315,6 @@ TEST_P(BalloonClick, DismissesTheAlertAndTogglesTheWindowOnce)
 INSTANTIATE_TEST_SUITE_P(Visibility, BalloonClick,
                          ::testing::Values(TBalloonCase{"WhileShownHides", false, TBalloonPress::OnTheBalloon},
                                            TBalloonCase{"WhileHiddenShows", true, TBalloonPress::OnTheBalloon},
-                                           TBalloonCase{"IconPressWhileShownHidesOnce", false, TBalloonPress::OnTheIcon},
-                                           TBalloonCase{"IconPressWhileHiddenShowsOnce", true, TBalloonPress::OnTheIcon}),
+                                           TBalloonCase{"IconPressWhileShownOnlyHides", false, TBalloonPress::OnTheIcon},
+                                           TBalloonCase{"IconPressWhileHiddenOnlyShows", true, TBalloonPress::OnTheIcon}),
                          [](const ::testing::TestParamInfo<TBalloonCase> &info) { return std::string(info.param.Name); });

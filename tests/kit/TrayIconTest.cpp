@@ -2,6 +2,7 @@
 #include "kit/TrayImages.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -154,38 +155,41 @@ TEST_F(TrayIconTest, ClicksFromTheTrayAreCountedOnce)
     EXPECT_EQ(balloonClicks.size(), 0);
 }
 
-TEST_F(TrayIconTest, APressWhileABalloonIsShownTogglesOnlyOnce)
+// Qt's XEmbed icon reports a press on the icon while a balloon shows as a balloon click and then
+// as the press. Where the pointer is tells the two apart.
+TEST_F(TrayIconTest, APressOnTheIconWhileABalloonShowsIsAPlainClick)
 {
     QSignalSpy clicks(&Tray, &TTrayIcon::Click);
     QSignalSpy balloonClicks(&Tray, &TTrayIcon::BalloonClick);
     QSystemTrayIcon *tray = QtTray();
+    QCursor::setPos(500, 740);
+    Tray.IconGeometryProbe = [] { return QRect(490, 736, 22, 22); };
     Tray.ShowBalloon(QString(), QStringLiteral("text"));
 
-    // What an XEmbed tray reports for one press on the icon with the balloon up.
     emit tray->messageClicked();
     emit tray->activated(QSystemTrayIcon::Trigger);
+
+    EXPECT_EQ(balloonClicks.size(), 0);
+    EXPECT_EQ(clicks.size(), 1);
+    // Qt took the balloon away all the same.
+    EXPECT_FALSE(Tray.BalloonOnDisplay());
+}
+
+TEST_F(TrayIconTest, AClickOnTheBalloonItselfIsABalloonClickAndTheNextPressAClick)
+{
+    QSignalSpy clicks(&Tray, &TTrayIcon::Click);
+    QSignalSpy balloonClicks(&Tray, &TTrayIcon::BalloonClick);
+    QCursor::setPos(400, 650);
+    Tray.IconGeometryProbe = [] { return QRect(490, 736, 22, 22); };
+    Tray.ShowBalloon(QString(), QStringLiteral("text"));
+
+    emit QtTray()->messageClicked();
     EXPECT_EQ(balloonClicks.size(), 1);
     EXPECT_EQ(clicks.size(), 0);
     EXPECT_FALSE(Tray.BalloonOnDisplay());
 
-    // The next press, in a later event, is an ordinary click again.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    emit tray->activated(QSystemTrayIcon::Trigger);
-    EXPECT_EQ(clicks.size(), 1);
-    EXPECT_EQ(balloonClicks.size(), 1);
-}
-
-TEST_F(TrayIconTest, AClickOnTheBalloonItselfLeavesTheNextPressAClick)
-{
-    QSignalSpy clicks(&Tray, &TTrayIcon::Click);
-    QSignalSpy balloonClicks(&Tray, &TTrayIcon::BalloonClick);
-    Tray.ShowBalloon(QString(), QStringLiteral("text"));
-
-    emit QtTray()->messageClicked();
-    QCoreApplication::processEvents();
+    QCursor::setPos(500, 740);
     emit QtTray()->activated(QSystemTrayIcon::Trigger);
-
     EXPECT_EQ(balloonClicks.size(), 1);
     EXPECT_EQ(clicks.size(), 1);
 }
@@ -214,9 +218,29 @@ private:
     QSystemTrayIcon *FTray;
 };
 
+// Stands in for Qt's balloon, which reports a left press on itself as the balloon's click.
+class TBalloonWindow : public QWidget {
+public:
+    explicit TBalloonWindow(QSystemTrayIcon *tray) : FTray(tray) {}
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            emit FTray->messageClicked();
+    }
+
+private:
+    QSystemTrayIcon *FTray;
+};
+
+enum class TPressOn { Icon, Balloon };
+
 struct TPressCase {
     const char *Name;
+    TPressOn On;
     Qt::MouseButton Button;
+    int Clicks;
     int BalloonClicks;
 };
 
@@ -224,29 +248,38 @@ class TrayIconPress : public TrayIconTest, public ::testing::WithParamInterface<
 
 } // namespace
 
-TEST_P(TrayIconPress, OnlyTheLeftButtonOnTheIconCountsAsABalloonClick)
+TEST_P(TrayIconPress, OnlyALeftPressOnTheBalloonIsABalloonClick)
 {
     const TPressCase &c = GetParam();
     QSignalSpy clicks(&Tray, &TTrayIcon::Click);
     QSignalSpy balloonClicks(&Tray, &TTrayIcon::BalloonClick);
     Tray.ShowBalloon(QString(), QStringLiteral("text"));
     TIconWindow icon(QtTray());
-    icon.resize(22, 22);
+    icon.setGeometry(900, 700, 22, 22);
+    TBalloonWindow balloon(QtTray());
+    balloon.setGeometry(700, 600, 200, 80);
     icon.show();
+    balloon.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&icon));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&balloon));
+    Tray.IconGeometryProbe = [&icon] { return icon.frameGeometry(); };
 
-    // A real mouse event, so that the application knows which button is down while the
-    // reports come.
-    QTest::mousePress(&icon, c.Button, Qt::NoModifier, QPoint(11, 11));
-    QTest::mouseRelease(&icon, c.Button, Qt::NoModifier, QPoint(11, 11));
+    // The pointer where the window system has it at the press, and a real mouse event there.
+    QWidget &pressed = c.On == TPressOn::Icon ? static_cast<QWidget &>(icon) : balloon;
+    const QPoint at = pressed.rect().center();
+    QCursor::setPos(pressed.mapToGlobal(at));
+    QTest::mousePress(&pressed, c.Button, Qt::NoModifier, at);
+    QTest::mouseRelease(&pressed, c.Button, Qt::NoModifier, at);
 
+    EXPECT_EQ(clicks.size(), c.Clicks);
     EXPECT_EQ(balloonClicks.size(), c.BalloonClicks);
-    // Either way the press toggles nothing more: the left one is the balloon click itself, the
-    // others are no clicks.
-    EXPECT_EQ(clicks.size(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(TrayIcon, TrayIconPress,
-                         ::testing::Values(TPressCase{"Left", Qt::LeftButton, 1}, TPressCase{"Right", Qt::RightButton, 0},
-                                           TPressCase{"Middle", Qt::MiddleButton, 0}),
-                         [](const ::testing::TestParamInfo<TPressCase> &info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    TrayIcon, TrayIconPress,
+    ::testing::Values(TPressCase{"LeftOnTheIcon", TPressOn::Icon, Qt::LeftButton, 1, 0},
+                      TPressCase{"RightOnTheIcon", TPressOn::Icon, Qt::RightButton, 0, 0},
+                      TPressCase{"MiddleOnTheIcon", TPressOn::Icon, Qt::MiddleButton, 0, 0},
+                      TPressCase{"LeftOnTheBalloon", TPressOn::Balloon, Qt::LeftButton, 0, 1},
+                      TPressCase{"RightOnTheBalloon", TPressOn::Balloon, Qt::RightButton, 0, 0}),
+    [](const ::testing::TestParamInfo<TPressCase> &info) { return std::string(info.param.Name); });
