@@ -33,6 +33,8 @@ inline const QString NoDataModule = QStringLiteral("Нет подключени�
 // The unread alert's balloon.
 inline const QString UnreadBalloonTitle = QStringLiteral("Техподдержка");
 inline const QString UnreadBalloonText = QStringLiteral("У вас есть не прочитанные сообщения!");
+// The label of the notification's action, shown as a button by the servers that show actions.
+inline const QString UnreadBalloonAction = QStringLiteral("Открыть");
 // The alert's lines in the event log.
 inline const QString LogBalloonShown = QStringLiteral("Show PlayNotify, set BShowNotify:=False");
 inline const QString LogBalloonClearedByClear = QStringLiteral("Clear BalloonHint (AClear = True)");

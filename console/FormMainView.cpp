@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QSessionManager>
 #include <QShortcut>
 #include <QStyle>
@@ -107,11 +108,21 @@ void TFormMain::BuildNonVisualParts()
     D1 = PopupMenu1->addAction(ExitText);
     D1->setObjectName(QStringLiteral("D1"));
 
+    // Without a tray the menu above is out of reach: the same "Выход" beside the page tabs.
+    ButtonExit = new QPushButton(ExitText, PageControl);
+    ButtonExit->setObjectName(QStringLiteral("ButtonExit"));
+    PageControl->setCornerWidget(ButtonExit, Qt::TopRightCorner);
+    ButtonExit->hide();
+    TimerTrayHost = new QTimer(this);
+    TimerTrayHost->setObjectName(QStringLiteral("TimerTrayHost"));
+    TimerTrayHost->setInterval(1000);
+
     TrayIcon = new TTrayIcon(this);
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
     TrayIcon->SetIcons(TrayImages());
     TrayIcon->SetHint(ApplicationTitle());
     TrayIcon->SetPopupMenu(PopupMenu1);
+    TrayIcon->SetBalloonActionLabel(ConsoleTexts::UnreadBalloonAction);
     TrayIcon->SetVisible(true);
 
     OpenDialog = new QFileDialog(this);
@@ -188,6 +199,10 @@ void TFormMain::WireEvents()
     connect(TrayIcon, &TTrayIcon::Click, this, Guarded([this] { TrayIconClick(); }));
     connect(TrayIcon, &TTrayIcon::BalloonClick, this, Guarded([this] { TrayIconBalloonClick(); }));
     connect(D1, &QAction::triggered, this, Guarded([this] { D1Click(); }));
+    connect(ButtonExit, &QAbstractButton::clicked, this, Guarded([this] { D1Click(); }));
+    connect(TimerTrayHost, &QTimer::timeout, this, [this] { ShowWayOut(); });
+    TimerTrayHost->start();
+    ShowWayOut();
     // Effective only under an X11 session manager; elsewhere the session ends the program
     // with SIGTERM, which takes the normal end (see the program entry).
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {

@@ -52,6 +52,7 @@ void TFormMain::TimerNotifyTimer()
     if (!NewMessage)
         return;
     ShowNotify(false);
+    AskForAttention();
     PlayNotify();
     Log(ConsoleTexts::LogAlertTick);
 }

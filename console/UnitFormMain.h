@@ -22,6 +22,7 @@
 class QAction;
 class QFileDialog;
 class QMenu;
+class QPushButton;
 class QTimer;
 class TDM;
 struct TDBGridDrawContext;
@@ -43,6 +44,9 @@ public:
     TTrayIcon *TrayIcon = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QAction *D1 = nullptr;              // "Выход"
+    // "Выход" on the window itself, shown only while no tray host is there to hold the menu.
+    QPushButton *ButtonExit = nullptr;
+    QTimer *TimerTrayHost = nullptr;    // 1000 ms: notices a tray host coming or going
     QFileDialog *OpenDialog = nullptr;
 
     // ---- state ----------------------------------------------------------------------------
@@ -122,9 +126,15 @@ public:
     // ---- window visibility (console/WindowVisibility.cpp) ------------------------------------
     // Whether start-up got as far as routing the minimise event to the window's handler.
     bool MinimizeHandlerInstalled() const { return FMinimizeHandlerInstalled; }
-    // Shows the window if hidden, hides it if shown; shown, it is restored as the system's
-    // restore command does, brought to the front and made the active window.
+    // Shows the window if put away, puts it away if shown (hidden on a tray, iconified without
+    // one); shown, it is restored as the system's restore command does, brought to the front
+    // and made the active window.
     void TrayIconClick();
+    // The window's own "Выход" shown while no tray host is there, hidden while one is.
+    void ShowWayOut();
+    // Without a tray host the window asks for the administrator's attention (the taskbar
+    // entry flashes, the urgency hint is set) while unread messages wait.
+    void AskForAttention();
     // The unread balloon clicked: the alert is dismissed, then as TrayIconClick.
     void TrayIconBalloonClick();
     // Minimised: to the tray.
@@ -176,6 +186,8 @@ private:
     void changeEvent(QEvent *event) override;
     // Hiding needs a tray to come back from.
     bool CanHideToTray() const;
+    // Hidden to the tray, or iconified to the taskbar when there is no tray.
+    void PutAway();
     // logic (console/)
     void ReadSettings();
     // One log entry; a failed write is shown once, at once or as a tick's error is

@@ -6,8 +6,10 @@
 #include "platform/Guard.h"
 #include "kit/TrayIcon.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QTimer>
 
 void TFormMain::InstallMinimizeHandler()
@@ -20,14 +22,36 @@ void TFormMain::InstallMinimizeHandler()
 bool TFormMain::CanHideToTray() const
 {
     // Without a tray host (a plain GNOME, say) nothing could bring a hidden window back: then
-    // close and minimise leave it on view.
+    // close and minimise iconify it to the taskbar instead.
     return TrayIcon->HostAvailable();
+}
+
+void TFormMain::PutAway()
+{
+    if (CanHideToTray())
+        hide();
+    else
+        setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void TFormMain::ShowWayOut()
+{
+    // Asked again and again: a tray host may start after the console, or go away.
+    ButtonExit->setVisible(!CanHideToTray());
+}
+
+void TFormMain::AskForAttention()
+{
+    if (!CanHideToTray())
+        QApplication::alert(this);
 }
 
 void TFormMain::TrayIconClick()
 {
-    if (isVisible()) {
-        hide();
+    // Without a tray an iconified window counts as put away.
+    const bool iconified = !CanHideToTray() && (windowState() & Qt::WindowMinimized);
+    if (isVisible() && !iconified) {
+        PutAway();
         return;
     }
     show();
@@ -60,8 +84,8 @@ void TFormMain::OnMinimizeProc()
 void TFormMain::FormCloseQuery(bool &CanClose)
 {
     CanClose = FCanClose;
-    if (!CanClose && CanHideToTray())
-        hide();
+    if (!CanClose)
+        PutAway();
 }
 
 void TFormMain::FormClose()
@@ -111,8 +135,15 @@ void TFormMain::changeEvent(QEvent *event)
         return;
     const auto *change = static_cast<QWindowStateChangeEvent *>(event);
     const bool minimised = windowState() & Qt::WindowMinimized;
-    if (!minimised || (change->oldState() & Qt::WindowMinimized) || !CanHideToTray())
+    if (!minimised || (change->oldState() & Qt::WindowMinimized))
         return;
+    if (!CanHideToTray()) {
+        // Iconified with unread messages waiting: the taskbar entry asks for attention at
+        // once, not only at the next minute's alert.
+        if (NewMessage)
+            QTimer::singleShot(0, this, [this] { AskForAttention(); });
+        return;
+    }
     // After the window system has finished minimising, as the minimise handler expects; a
     // window restored again in the meantime stays where it is.
     QTimer::singleShot(0, this, Guarded([this] {

@@ -1,15 +1,14 @@
 #include "kit/TrayIcon.h"
+#include "kit/DesktopNotifier.h"
 
 #include <QCursor>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#ifdef ZELTARO_HAVE_DBUS
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
-#endif
 
 namespace {
 
@@ -19,11 +18,9 @@ constexpr int BalloonTimeoutMs = 10000;
 constexpr qsizetype HintLimit = 127;
 
 // Qt puts the icon on a StatusNotifier (D-Bus) tray when a host is registered, else on an
-// XEmbed tray; the same test here tells which one we are on. A notification sent to a
-// StatusNotifier host cannot be withdrawn, so there an empty balloon must not be sent at all.
+// XEmbed tray; the same test here tells which one we are on.
 bool IsStatusNotifierTray()
 {
-#ifdef ZELTARO_HAVE_DBUS
     static const bool statusNotifier = [] {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected() || bus.interface() == nullptr)
@@ -35,9 +32,6 @@ bool IsStatusNotifierTray()
         return host.isValid() && host.property("IsStatusNotifierHostRegistered").toBool();
     }();
     return statusNotifier;
-#else
-    return false;
-#endif
 }
 
 } // namespace
@@ -47,6 +41,7 @@ TTrayIcon::TTrayIcon(QObject *parent)
     , FTray(new QSystemTrayIcon(this))
     , FTimer(new QTimer(this))
     , FBalloonTimer(new QTimer(this))
+    , FNotifier(new TDesktopNotifier(this))
 {
     FTimer->setObjectName(QStringLiteral("AnimationTimer"));
     FTimer->setInterval(AnimateIntervalMs);
@@ -65,6 +60,12 @@ TTrayIcon::TTrayIcon(QObject *parent)
             ReportIconPress();
     });
     connect(FTray, &QSystemTrayIcon::messageClicked, this, &TTrayIcon::ReportBalloonClick);
+    // The notification's default action is the click on it; closed without it, it is only gone.
+    connect(FNotifier, &TDesktopNotifier::Clicked, this, [this] {
+        BalloonGone();
+        emit BalloonClick();
+    });
+    connect(FNotifier, &TDesktopNotifier::Closed, this, &TTrayIcon::BalloonGone);
 }
 
 TTrayIcon::~TTrayIcon()
@@ -144,7 +145,10 @@ void TTrayIcon::ShowBalloon(const QString &title, const QString &text)
     }
     FLastBalloonTitle = title;
     FLastBalloonHint = text;
-    FTray->showMessage(title, text, QSystemTrayIcon::NoIcon, BalloonTimeoutMs);
+    if (BalloonThroughNotifier())
+        FNotifier->Show(title, text, FBalloonActionLabel);
+    else
+        FTray->showMessage(title, text, QSystemTrayIcon::NoIcon, BalloonTimeoutMs);
     FBalloonOnDisplay = true;
     FBalloonTimer->start();
 }
@@ -153,9 +157,29 @@ void TTrayIcon::ClearBalloon()
 {
     FLastBalloonTitle.clear();
     FLastBalloonHint.clear();
-    // On an XEmbed tray Qt's own balloon goes away when asked to show nothing.
+    FNotifier->Withdraw();
+    // On an XEmbed tray Qt's own balloon goes away when asked to show nothing; on a
+    // StatusNotifier tray Qt would send that empty balloon as a notification of its own.
     if (!IsStatusNotifierTray())
         FTray->showMessage(QString(), QString(), QSystemTrayIcon::NoIcon, BalloonTimeoutMs);
+    BalloonGone();
+}
+
+bool TTrayIcon::NotificationOnDisplay() const
+{
+    return FNotifier->OnDisplay();
+}
+
+bool TTrayIcon::BalloonThroughNotifier() const
+{
+    // Qt's balloon on a StatusNotifier tray carries no action, so a click on it never comes
+    // back; without a tray there is no balloon at all. Only an XEmbed tray keeps Qt's.
+    const bool xembedTray = HostAvailable() && !IsStatusNotifierTray();
+    return !xembedTray && TDesktopNotifier::ServerAvailable();
+}
+
+void TTrayIcon::BalloonGone()
+{
     FBalloonOnDisplay = false;
     FBalloonTimer->stop();
 }

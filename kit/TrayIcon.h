@@ -10,6 +10,7 @@
 #include <functional>
 
 class QMenu;
+class TDesktopNotifier;
 class QSystemTrayIcon;
 class QTimer;
 
@@ -38,11 +39,17 @@ public:
     bool Animated() const { return FAnimated; }
     int IconIndex() const { return FIconIndex; }
 
-    // Shows a balloon; an empty text is the same as ClearBalloon().
+    // Shows a balloon; an empty text is the same as ClearBalloon(). On an XEmbed tray it is Qt's
+    // balloon; elsewhere (a StatusNotifier tray, or none) a notification of the desktop's
+    // notification server, whose click is the balloon click.
     void ShowBalloon(const QString &title, const QString &text);
+    // The label of the notification's action, for servers that show it as a button.
+    void SetBalloonActionLabel(const QString &label) { FBalloonActionLabel = label; }
     // Removes a balloon on display, where the tray allows it.
     void ClearBalloon();
     bool BalloonOnDisplay() const { return FBalloonOnDisplay; }
+    // Whether the desktop's notification server holds a notification of ours.
+    bool NotificationOnDisplay() const;
     QString LastBalloonTitle() const { return FLastBalloonTitle; }
     QString LastBalloonHint() const { return FLastBalloonHint; }
 
@@ -55,9 +62,14 @@ private:
     void ReportIconPress();
     void ReportBalloonClick();
     void StepAnimation();
+    // Whether the balloon goes to the desktop's notification server rather than to Qt.
+    bool BalloonThroughNotifier() const;
+    void BalloonGone();
     QSystemTrayIcon *FTray = nullptr;
     QTimer *FTimer = nullptr;
     QTimer *FBalloonTimer = nullptr;    // the balloon's requested time-out
+    TDesktopNotifier *FNotifier = nullptr;
+    QString FBalloonActionLabel;
     QList<QIcon> FIcons;
     int FIconIndex = 0;
     bool FAnimated = false;

@@ -54,7 +54,9 @@ QString PicturesFolder()
 // A display of the test's own with a window manager and a tray host on it.
 class TXDisplay {
 public:
-    TXDisplay()
+    // `trayHost` false: the window manager alone, as on a desktop without any tray.
+    explicit TXDisplay(bool trayHost = true)
+        : FTrayHost(trayHost)
     {
         try {
             Open();
@@ -95,6 +97,8 @@ private:
             throw std::runtime_error("openbox did not start on " + FDisplay.toStdString() + " (" +
                                      (openbox.state() == QProcess::Running ? "running" : "ended") + "): " +
                                      openbox.readAll().toStdString());
+        if (!FTrayHost)
+            return;
         Start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
                                          QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
                                          QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--transparent"),
@@ -163,13 +167,15 @@ private:
         return *FProcesses.back();
     }
 
+    bool FTrayHost = true;
     QString FDisplay = QStringLiteral(":0");
     std::vector<std::unique_ptr<QProcess>> FProcesses;
 };
 
 class RealTrayTest : public ::testing::Test {
 protected:
-    RealTrayTest()
+    explicit RealTrayTest(bool trayHost = true)
+        : Display(trayHost)
     {
         // Two users, both read: no alert unless a test makes the first one unread.
         Db.Admin().Exec(QStringLiteral(
@@ -194,7 +200,7 @@ protected:
 
     // Starts the program and waits for its window (unless start-up waits in a box, before the
     // window is shown) and its icon in the tray.
-    void StartProgram(bool window = true)
+    void StartProgram(bool window = true, bool icon = true)
     {
         Program.setProcessEnvironment(Display.Environment());
         Program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -204,7 +210,9 @@ protected:
             ASSERT_TRUE(WaitUntil([this] { return !(MainWindow = FindMainWindow()).isEmpty(); }))
                 << "no window on view; log:\n" << LogLinesOf(LogFile).join(u'\n').toStdString();
         }
-        ASSERT_TRUE(WaitUntil([this] { return !(Icon = FindTrayIcon()).isEmpty(); })) << "the icon is not in the tray";
+        if (icon) {
+            ASSERT_TRUE(WaitUntil([this] { return !(Icon = FindTrayIcon()).isEmpty(); })) << "the icon is not in the tray";
+        }
     }
 
     QStringList ProgramWindows(bool visibleOnly) const
@@ -416,6 +424,15 @@ protected:
     QElapsedTimer FLastClick;
 };
 
+// The window manager alone: no tray host at all.
+class NoTrayHostTest : public RealTrayTest {
+protected:
+    NoTrayHostTest()
+        : RealTrayTest(false)
+    {
+    }
+};
+
 } // namespace
 
 TEST_F(RealTrayTest, IconShowsTheFirstImageWithoutAnAlert)
@@ -610,5 +627,33 @@ TEST_F(RealTrayTest, ExitChosenWhileStartUpWaitsInItsBoxEndsTheProgram)
     EXPECT_TRUE(FindMainWindow().isEmpty());
 
     ASSERT_NO_FATAL_FAILURE(ChooseExit());
+    ExpectOrderlyEnd();
+}
+
+// Without a tray, close and minimise iconify the window to the taskbar (no dead end).
+TEST_F(NoTrayHostTest, CloseAndMinimiseIconifyTheWindowToTheTaskbar)
+{
+    Db.Admin().Exec(QStringLiteral("UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id = 501"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true, false));
+    ASSERT_TRUE(WaitUntil([&] { return Logged(QStringLiteral("Play and show Notify")); }))
+        << LogLinesOf(LogFile).join(u'\n').toStdString();
+
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), MainWindow});
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Iconic"); }))
+        << "Alt+F4 without a tray: " << WmState(MainWindow).toStdString();
+    EXPECT_EQ(Program.state(), QProcess::Running);
+    // The attention request is not checked here: openbox refuses "demands attention" for the
+    // window that still holds the focus after its iconify, and there is no other window here to
+    // take it.
+
+    // Back from the taskbar, then minimised: iconic again, not withdrawn.
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), MainWindow});
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Normal"); }));
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), MainWindow});
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Iconic"); }))
+        << "minimised without a tray: " << WmState(MainWindow).toStdString();
+
+    ::kill(pid_t(Program.processId()), SIGTERM);
     ExpectOrderlyEnd();
 }

@@ -13,6 +13,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#include <QTimerEvent>
 
 namespace {
 
@@ -90,6 +91,9 @@ TEST_P(WindowEvents, HideToTheTrayOnlyWhenThereIsOne)
     Settle();
 
     EXPECT_EQ(form.isVisible(), !c.Hidden);
+    if (!c.TrayHost) {
+        EXPECT_TRUE(form.windowState() & Qt::WindowMinimized) << "iconified to the taskbar";
+    }
     if (c.Event == TWindowEvent::Minimise) {
         EXPECT_TRUE(form.windowState() & Qt::WindowMinimized) << "hidden, the window stays minimised";
     }
@@ -100,10 +104,11 @@ INSTANTIATE_TEST_SUITE_P(Visibility, WindowEvents,
                          ::testing::Values(TEventCase{"CloseHides", TWindowEvent::Close, true, true},
                                            TEventCase{"MinimiseHides", TWindowEvent::Minimise, true, true},
                                            TEventCase{"LogOffQueryHides", TWindowEvent::LogOffQuery, true, true},
-                                           // Without a tray a hidden window could never come back.
-                                           TEventCase{"CloseWithoutTrayKeepsTheWindow", TWindowEvent::Close, false, false},
-                                           TEventCase{"MinimiseWithoutTrayKeepsTheWindow", TWindowEvent::Minimise, false, false},
-                                           TEventCase{"LogOffQueryWithoutTrayKeepsTheWindow", TWindowEvent::LogOffQuery, false, false}),
+                                           // Without a tray a hidden window could never come back: it
+                                           // goes to the taskbar instead.
+                                           TEventCase{"CloseWithoutTrayIconifies", TWindowEvent::Close, false, false},
+                                           TEventCase{"MinimiseWithoutTrayIconifies", TWindowEvent::Minimise, false, false},
+                                           TEventCase{"LogOffQueryWithoutTrayIconifies", TWindowEvent::LogOffQuery, false, false}),
                          [](const ::testing::TestParamInfo<TEventCase> &info) { return std::string(info.param.Name); });
 
 namespace {
@@ -203,9 +208,13 @@ TEST_F(VisibilityTest, MinimiseBeforeStartUpRoutesItLeavesTheWindowMinimisedOnVi
 
 namespace {
 
+// "Выход" from the tray's menu, or, without a tray, from the window's own button.
+enum class TExitBy { TrayMenu, WindowButton };
+
 struct TExitCase {
     const char *Name;
     bool HiddenFirst;
+    TExitBy By = TExitBy::TrayMenu;
 };
 
 class MenuExit : public VisibilityTest, public ::testing::WithParamInterface<TExitCase> {};
@@ -214,15 +223,24 @@ class MenuExit : public VisibilityTest, public ::testing::WithParamInterface<TEx
 
 TEST_P(MenuExit, EndsTheMessageLoopAndTheEndIsLogged)
 {
-    TFormMain &form = StartWithTray();
+    const bool byButton = GetParam().By == TExitBy::WindowButton;
+    TFormMain &form = StartWithTray(!byButton);
+    form.ShowWayOut();
+    EXPECT_EQ(form.ButtonExit->isVisible(), byButton) << "the window's own way out only without a tray";
     if (GetParam().HiddenFirst) {
         form.close();
         ASSERT_FALSE(form.isVisible());
     }
 
-    // The menu item as the tray's menu triggers it, inside the program's own message loop;
-    // a loop that does not end is cut off after a generous while and fails the test.
-    QTimer::singleShot(0, form.D1, [&form] { form.D1->trigger(); });
+    // The menu item as the tray's menu triggers it, or the window's button clicked, inside
+    // the program's own message loop; a loop that does not end is cut off after a generous
+    // while and fails the test.
+    if (byButton) {
+        EXPECT_EQ(form.ButtonExit->text(), QStringLiteral("Выход"));
+        QTimer::singleShot(0, form.ButtonExit, [&form] { QTest::mouseClick(form.ButtonExit, Qt::LeftButton); });
+    } else {
+        QTimer::singleShot(0, form.D1, [&form] { form.D1->trigger(); });
+    }
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
@@ -240,7 +258,8 @@ TEST_P(MenuExit, EndsTheMessageLoopAndTheEndIsLogged)
 }
 
 INSTANTIATE_TEST_SUITE_P(Visibility, MenuExit,
-                         ::testing::Values(TExitCase{"WhileShown", false}, TExitCase{"WhileHiddenInTheTray", true}),
+                         ::testing::Values(TExitCase{"WhileShown", false}, TExitCase{"WhileHiddenInTheTray", true},
+                                           TExitCase{"WindowButtonWithoutTray", false, TExitBy::WindowButton}),
                          [](const ::testing::TestParamInfo<TExitCase> &info) { return std::string(info.param.Name); });
 
 namespace {
@@ -318,3 +337,45 @@ INSTANTIATE_TEST_SUITE_P(Visibility, BalloonClick,
                                            TBalloonCase{"IconPressWhileShownOnlyHides", false, TBalloonPress::OnTheIcon},
                                            TBalloonCase{"IconPressWhileHiddenOnlyShows", true, TBalloonPress::OnTheIcon}),
                          [](const ::testing::TestParamInfo<TBalloonCase> &info) { return std::string(info.param.Name); });
+
+// A tray host that comes after the console, or goes: the window's own "Выход" and where close
+// puts the window follow it.
+TEST_F(VisibilityTest, TheWindowsWayOutAndCloseFollowTheTrayHost)
+{
+    bool trayHost = false;
+    TFormMain &form = StartWithTray(false);
+    form.TrayIcon->HostProbe = [&trayHost] { return trayHost; };
+    QTimer *watch = form.findChild<QTimer *>(QStringLiteral("TimerTrayHost"));
+    ASSERT_NE(watch, nullptr);
+    EXPECT_TRUE(watch->isActive());
+
+    // One tick of the watch, as the event loop delivers it.
+    const auto tick = [watch] {
+        QTimerEvent event(watch->timerId());
+        QCoreApplication::sendEvent(watch, &event);
+    };
+    tick();
+    EXPECT_TRUE(form.ButtonExit->isVisible());
+    form.close();
+    Settle();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.windowState() & Qt::WindowMinimized);
+    // The tray click (or the notification's) brings an iconified window back.
+    form.TrayIconClick();
+    Settle();
+    EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
+
+    trayHost = true;
+    tick();
+    EXPECT_FALSE(form.ButtonExit->isVisible());
+    form.close();
+    Settle();
+    EXPECT_FALSE(form.isVisible()) << "with a tray again, close hides";
+
+    trayHost = false;
+    form.TrayIconClick();
+    Settle();
+    tick();
+    EXPECT_TRUE(form.ButtonExit->isVisible());
+    ExpectStillRunning(form);
+}

@@ -1,0 +1,139 @@
+#include "kit/DesktopNotifier.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusReply>
+#include <QGuiApplication>
+#include <QVariantMap>
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.Notifications");
+const QString Path = QStringLiteral("/org/freedesktop/Notifications");
+const QString Interface = QStringLiteral("org.freedesktop.Notifications");
+const QString DefaultAction = QStringLiteral("default");
+// Urgency "normal": a low one lands only in the message list of some desktops, never as a banner.
+constexpr uchar UrgencyNormal = 1;
+// How long the end of the program waits for the server to take ours away.
+constexpr int WithdrawAtEndTimeoutMs = 1000;
+
+QDBusMessage CloseCall(uint id)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("CloseNotification"));
+    call << id;
+    return call;
+}
+
+} // namespace
+
+TDesktopNotifier::TDesktopNotifier(QObject *parent)
+    : QObject(parent)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    // Every client of the server hears these; the id tells ours.
+    bus.connect(QString(), Path, Interface, QStringLiteral("ActionInvoked"), this,
+                SLOT(OnActionInvoked(uint, QString)));
+    bus.connect(QString(), Path, Interface, QStringLiteral("NotificationClosed"), this,
+                SLOT(OnNotificationClosed(uint, uint)));
+}
+
+TDesktopNotifier::~TDesktopNotifier()
+{
+    if (!FOnDisplay || FId == 0)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.asyncCall(CloseCall(FId), WithdrawAtEndTimeoutMs).waitForFinished();
+}
+
+bool TDesktopNotifier::ServerAvailable()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr)
+        return false;
+    if (bus.interface()->isServiceRegistered(Service))
+        return true;
+    // Most servers are started by the bus on the first call.
+    const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(Service);
+}
+
+void TDesktopNotifier::Show(const QString &summary, const QString &body, const QString &actionLabel)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    const QString desktopName = QGuiApplication::desktopFileName();
+    QVariantMap hints;
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(UrgencyNormal));
+    const QString entry = FDesktopEntry.isEmpty() ? desktopName : FDesktopEntry;
+    if (!entry.isEmpty())
+        hints.insert(QStringLiteral("desktop-entry"), entry);
+    const QString icon = FIconName.isEmpty() ? desktopName : FIconName;
+
+    QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
+    call << QCoreApplication::applicationName() << FId << icon << summary << body
+         << QStringList{DefaultAction, actionLabel} << hints << qint32(-1);
+    FOnDisplay = true;
+    FWithdrawWhenSent = false;
+    const quint64 serial = ++FSerial;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, serial](QDBusPendingCallWatcher *done) {
+        done->deleteLater();
+        const QDBusPendingReply<uint> reply = *done;
+        if (serial != FSerial)
+            return;
+        if (reply.isError()) {
+            FOnDisplay = false;
+            return;
+        }
+        FId = reply.value();
+        if (FWithdrawWhenSent) {
+            FWithdrawWhenSent = false;
+            Withdraw();
+        }
+    });
+}
+
+void TDesktopNotifier::Withdraw()
+{
+    if (!FOnDisplay)
+        return;
+    FOnDisplay = false;
+    if (FId == 0) {
+        // The server has not told us the id yet: withdraw it as soon as it does.
+        FOnDisplay = true;
+        FWithdrawWhenSent = true;
+        return;
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.asyncCall(CloseCall(FId));
+    FId = 0;
+    // A reply still awaited (a replacement of this one) carries the id just closed.
+    ++FSerial;
+}
+
+void TDesktopNotifier::OnActionInvoked(uint id, const QString &action)
+{
+    if (id == 0 || id != FId || action != DefaultAction)
+        return;
+    FOnDisplay = false;
+    FId = 0;
+    emit Clicked();
+}
+
+void TDesktopNotifier::OnNotificationClosed(uint id, uint reason)
+{
+    Q_UNUSED(reason);
+    if (id == 0 || id != FId)
+        return;
+    FOnDisplay = false;
+    FId = 0;
+    emit Closed();
+}
