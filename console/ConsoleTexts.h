@@ -63,6 +63,10 @@ inline const QString AnnouncementTextNotHeld = QStringLiteral(
 // After this many characters the box only counts the rest: %1.
 inline const QString MoreCharactersNotHeld = QStringLiteral(" и ещё %1");
 
+// Above the user list while the server is out of reach.
+inline const QString OfflineSince = QStringLiteral("Нет связи с сервером с %1");
+inline const QString OfflineListUpdated = QStringLiteral(" · список обновлён в %1");
+
 // The keys, named where they act.
 inline const QString SearchKeys = QStringLiteral("Поиск по логину: Ctrl+F; Esc очищает");
 inline const QString SendKeys = QStringLiteral("Отправить ответ: Ctrl+Enter в поле ответа");

@@ -14,6 +14,7 @@
 #include "ui_FormMain.h"
 
 #include <QMainWindow>
+#include <QTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -88,6 +89,9 @@ public:
     // administrator has not read, and shows that conversation; nothing moves when there is
     // none that way.
     void MoveToUnread(int step);
+    // The line above the list while ticks find the server out of reach: since when, and when
+    // the list was last brought up to date; gone at the next good tick.
+    void ShowOffline(bool offline);
 
     // ---- conversation and replies (console/Conversation.cpp) -------------------------------
     // Rebuilds the view for the selected user. Raises.
@@ -207,6 +211,8 @@ private:
     // The user whose conversation the view shows (0: none yet), and the user the list keeps
     // selected across a refresh that failed and closed it.
     int FShownAccount = 0;
+    std::optional<QTime> FOfflineSince;
+    std::optional<QTime> FLastGoodTick;
     int FKeptAccount = 0;
     // A log write failed and its box was shown; the next failures are silent until a write
     // succeeds again.

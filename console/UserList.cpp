@@ -89,7 +89,16 @@ void TFormMain::UserRefresh()
 
 void TFormMain::TimerUserListTimer()
 {
-    UserRefresh();
+    try {
+        UserRefresh();
+    } catch (const EMySQLNativeException &error) {
+        // The server out of reach (the repair gave up): said above the list until a tick gets
+        // through. An error of the statement itself is no outage: the server answered.
+        ShowOffline(error.IsConnectionLost());
+        throw;
+    }
+    FLastGoodTick = QTime::currentTime();
+    ShowOffline(false);
     if (NewMessage)
         MessageRefresh();
     // The first interval marks the first tick that got through: from then on every ten
@@ -98,6 +107,25 @@ void TFormMain::TimerUserListTimer()
         TimerUserList->setInterval(TickInterval);
         MessageRefresh();
     }
+}
+
+void TFormMain::ShowOffline(bool offline)
+{
+    const QTime now = QTime::currentTime();
+    if (!offline) {
+        FOfflineSince.reset();
+        LabelOffline->hide();
+        return;
+    }
+    if (!FOfflineSince)
+        FOfflineSince = now;
+    const QString format = QStringLiteral("HH:mm:ss");
+    const QString updated = FLastGoodTick ? ConsoleTexts::OfflineListUpdated.arg(FLastGoodTick->toString(format)) : QString();
+    QPalette line = LabelOffline->parentWidget()->palette();
+    line.setColor(QPalette::WindowText, QColor(160, 0, 0));
+    LabelOffline->setPalette(line);
+    LabelOffline->setText(ConsoleTexts::OfflineSince.arg(FOfflineSince->toString(format)) + updated);
+    LabelOffline->show();
 }
 
 QString TFormMain::ReadersOfCurrentUser() const

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QApplication>
 #include <QMap>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScrollBar>
@@ -466,4 +467,36 @@ TEST_F(UserListTest, ReadersColumnNamesTheAdministratorsWhoHaveReadEachUser)
     }
     // Reading the column leaves the list's own current row where it was.
     EXPECT_EQ(form.SelectedAccount(), 1);
+}
+
+// The line above the list while the server is out of reach: since when, and when the list was
+// last brought up to date; it stays through further failures with its first time, goes at the
+// next good tick, and never comes for an error of the statement itself.
+TEST_F(UserListTest, OfflineLineComesWithAnOutageAndGoesWithTheNextGoodTick)
+{
+    TPrivateServer server(u"offline-line"_s);
+    TScratchDatabase db(server.Address());
+    SeedUsers(db.Admin(), {{1, u"anna"_s}});
+    ConnectTo(db);
+    TFormMain &form = Start();
+    ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    EXPECT_TRUE(form.LabelOffline->isHidden());
+
+    server.Stop();
+    EXPECT_ANY_THROW(form.TimerUserListTimer());
+    EXPECT_FALSE(form.LabelOffline->isHidden());
+    const QString line = form.LabelOffline->text();
+    static const QRegularExpression shape(uR"(^Нет связи с сервером с \d\d:\d\d:\d\d · список обновлён в \d\d:\d\d:\d\d$)"_s);
+    EXPECT_TRUE(shape.match(line).hasMatch()) << line.toStdString();
+    QTest::qWait(1100);
+    EXPECT_ANY_THROW(form.TimerUserListTimer());
+    EXPECT_EQ(form.LabelOffline->text(), line) << "the outage's start or the last update moved";
+
+    server.Start();
+    form.TimerUserListTimer();
+    EXPECT_TRUE(form.LabelOffline->isHidden());
+
+    TAdminConnection(server.Address(), db.Name()).Exec(u"RENAME TABLE zeltaro_users TO zeltaro_users_away"_s);
+    EXPECT_ANY_THROW(form.TimerUserListTimer());
+    EXPECT_TRUE(form.LabelOffline->isHidden()) << "a statement error is no outage";
 }
