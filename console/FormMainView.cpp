@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSessionManager>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
@@ -224,7 +225,12 @@ void TFormMain::WireKeys()
         Edit1->setFocus(Qt::ShortcutFocusReason);
         Edit1->selectAll();
     });
-    key(QKeySequence(Qt::Key_Escape), Edit1, Qt::WidgetShortcut, [this] { Edit1->clear(); });
+    // Esc empties the box and leaves the selection alone: emptied as typing does, the search
+    // would select the first user under a conversation still showing the one chosen.
+    key(QKeySequence(Qt::Key_Escape), Edit1, Qt::WidgetShortcut, [this] {
+        const QSignalBlocker quiet(Edit1);
+        Edit1->clear();
+    });
     // Enter in the reply box starts a new line; with Ctrl it sends.
     for (const int enter : {Qt::Key_Return, Qt::Key_Enter})
         key(QKeySequence(Qt::CTRL | enter), MemoSend, Qt::WidgetShortcut, [this] { BitBtnSend->click(); });

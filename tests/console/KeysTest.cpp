@@ -36,6 +36,7 @@ TEST_F(KeysTest, SearchKeysFocusAndEmptyTheSearchBox)
     TFormMain &form = StartActive({{1, u"anna"_s}, {2, u"boris"_s}});
     form.PageControl->setCurrentWidget(form.TabSheet3);
     form.Edit1->setText(u"bo"_s);
+    ASSERT_EQ(form.SelectedAccount(), 2);
     form.DBGrid1->setFocus();
 
     QTest::keyClick(form.DBGrid1, Qt::Key_F, Qt::ControlModifier);
@@ -45,6 +46,8 @@ TEST_F(KeysTest, SearchKeysFocusAndEmptyTheSearchBox)
 
     QTest::keyClick(form.Edit1, Qt::Key_Escape);
     EXPECT_TRUE(form.Edit1->text().isEmpty());
+    // Emptied by Esc, the box does not search again: the found user stays selected.
+    EXPECT_EQ(form.SelectedAccount(), 2);
     EXPECT_TRUE(form.Edit1->toolTip().contains(u"Ctrl+F"_s));
 }
 
