@@ -67,6 +67,19 @@ inline const QString MoreCharactersNotHeld = QStringLiteral(" и ещё %1");
 inline const QString OfflineSince = QStringLiteral("Нет связи с сервером с %1");
 inline const QString OfflineListUpdated = QStringLiteral(" · список обновлён в %1");
 
+// The alert chain on "Настройки", and its test.
+inline const QString ChainTrayXEmbed = QStringLiteral("Трей: есть (X11)");
+inline const QString ChainTrayStatusNotifier = QStringLiteral("Трей: есть (StatusNotifier)");
+inline const QString ChainTrayNone = QStringLiteral("Трей: нет (окно не прячется, значок не мигает)");
+inline const QString ChainNotificationServer = QStringLiteral("Сервер уведомлений: %1");
+inline const QString ChainNoNotificationServer = QStringLiteral("Сервер уведомлений: нет");
+inline const QString ChainSoundGood = QStringLiteral("Звук: в порядке (%1)");
+inline const QString ChainSoundBad = QStringLiteral("Звук: не будет слышен: %1 %2");
+inline const QString ChainNumberGood = QStringLiteral("Номер администратора: %1, в порядке");
+inline const QString ChainNumberBad = QStringLiteral("Номер администратора: «%1» неверен, оповещения отключены");
+inline const QString CheckAlert = QStringLiteral("Проверить");
+inline const QString CheckAlertText = QStringLiteral("Проверка оповещения: так приходит сообщение о непрочитанных.");
+
 // The keys, named where they act.
 inline const QString SearchKeys = QStringLiteral("Поиск по логину: Ctrl+F; Esc очищает");
 inline const QString SendKeys = QStringLiteral("Отправить ответ: Ctrl+Enter в поле ответа");

@@ -71,6 +71,7 @@ TFormMain::TFormMain(const QString &exeFileName)
     DBMemo1->SetDataField(DMColumns::AnnouncementText);
 
     BuildNonVisualParts();
+    BuildAlertChain();
     WireEvents();
     ShowAdministratorNumberState();
 }
@@ -191,6 +192,13 @@ void TFormMain::WireEvents()
     connect(PageControl, &QTabWidget::currentChanged, this, [this] {
         if (PageControl->currentWidget() == TabSheet2)
             ShowRecipientCount();
+    });
+
+    // ---- the alert chain ----
+    connect(ButtonCheckAlert, &QAbstractButton::clicked, this, Guarded([this] { ButtonCheckAlertClick(); }));
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (PageControl->currentWidget() == TabSheet3)
+            ShowAlertChain();
     });
 
     // ---- keyboard first ----

@@ -34,6 +34,8 @@ void TFormMain::FormCreate()
     InstallMinimizeHandler();
 
     ReadSettings();
+    // The chain is checked once the sound and the number are known.
+    ShowAlertChain();
 
     CreateDataModule();
 

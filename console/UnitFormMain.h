@@ -21,6 +21,8 @@
 #include <optional>
 
 class QAction;
+class QLabel;
+class QPushButton;
 class QFileDialog;
 class QMenu;
 class QPushButton;
@@ -117,6 +119,15 @@ public:
     // Plays PathSound without waiting; a missing or unplayable file plays nothing, silently.
     void PlayNotify();
     void ButtonPlayClick();
+
+    // ---- the alert chain at a glance (console/AlertChain.cpp) -------------------------------
+    QLabel *LabelAlertChain = nullptr;
+    QPushButton *ButtonCheckAlert = nullptr;
+    // One line per link: the tray, the notification server, the sound, the number.
+    QStringList AlertChainLines() const;
+    void ShowAlertChain();
+    // Plays the sound and shows a test balloon now.
+    void ButtonCheckAlertClick();
     const TSoundPlayer &SoundPlayer() const { return FSoundPlayer; }
 
     // ---- announcements (console/Announcements.cpp) -----------------------------------------
@@ -180,6 +191,7 @@ private:
     void ApplyWindowFonts();
     void WireEvents();
     void WireKeys();
+    void BuildAlertChain();
     void PressSendWhenConversationShown();
     void ShowAdministratorNumberState();
     void ShowPathSound();

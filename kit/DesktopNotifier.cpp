@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -61,6 +62,20 @@ bool TDesktopNotifier::ServerAvailable()
     // Most servers are started by the bus on the first call.
     const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
     return activatable.isValid() && activatable.value().contains(Service);
+}
+
+QString TDesktopNotifier::ServerName()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return QString();
+    QDBusInterface server(Service, QStringLiteral("/org/freedesktop/Notifications"), Service, bus);
+    // A server that does not answer at once is as good as none for the administrator's check.
+    server.setTimeout(1000);
+    const QDBusMessage reply = server.call(QStringLiteral("GetServerInformation"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return QString();
+    return reply.arguments().constFirst().toString();
 }
 
 void TDesktopNotifier::Show(const QString &summary, const QString &body, const QString &actionLabel)

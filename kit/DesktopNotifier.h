@@ -15,6 +15,8 @@ public:
 
     // Whether a notification server runs on the session bus, or would be started by it.
     static bool ServerAvailable();
+    // The running server's own name (GetServerInformation), empty when none answers.
+    static QString ServerName();
 
     // The icon name and the desktop entry the server shows the notification with; both default
     // to the application's desktop file name.

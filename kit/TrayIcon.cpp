@@ -115,6 +115,13 @@ bool TTrayIcon::HostAvailable() const
     return HostProbe ? HostProbe() : QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+TTrayIcon::TKind TTrayIcon::Kind() const
+{
+    if (!HostAvailable())
+        return TKind::None;
+    return IsStatusNotifierTray() ? TKind::StatusNotifier : TKind::XEmbed;
+}
+
 QRect TTrayIcon::IconGeometry() const
 {
     return IconGeometryProbe ? IconGeometryProbe() : FTray->geometry();

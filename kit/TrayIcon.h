@@ -29,6 +29,9 @@ public:
     // Whether a tray host is there to show the icon. Asks the system unless HostProbe says
     // otherwise (tests stand in for a tray host with it; the offscreen platform has none).
     bool HostAvailable() const;
+    // Which tray holds the icon now.
+    enum class TKind { XEmbed, StatusNotifier, None };
+    TKind Kind() const;
     std::function<bool()> HostProbe;
     // The icon's place on the screen, where the tray shows it (empty where it cannot tell). Asks
     // the tray unless IconGeometryProbe says otherwise (tests stand in for the icon's window).

@@ -12,6 +12,10 @@ enum class TSoundStatus {
     Error,      // missing, not a file, or not a sound this player reads
 };
 
+// Why `fileName` would play nothing: empty when it is a readable WAVE file of PCM or float
+// samples, the kind the player reads; otherwise a short reason in the console's language.
+QString SoundFileProblem(const QString &fileName);
+
 // Plays a sound file asynchronously; a new play cuts off the one playing. A missing, empty or
 // unplayable file plays nothing and reports nothing.
 class TSoundPlayer {
