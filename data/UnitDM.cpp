@@ -26,6 +26,15 @@ const QStringList BuiltInParams = {
 };
 
 const QString ConnectionErrorPrefix = QStringLiteral("FDConnectionError: ");
+const QString ConnectionLostText = QStringLiteral("ConnectionLost!");
+const QString UserListErrorPrefix = QStringLiteral("FDQueryUserListError: ");
+const QString NotifyErrorPrefix = QStringLiteral("FDQueryNotifyError: ");
+const QString MessageListErrorPrefix = QStringLiteral("FDQueryMessageListError: ");
+const QString SendErrorPrefix = QStringLiteral("FDQuerySendError: ");
+const QString NotifyPostErrorPrefix = QStringLiteral("FDQueryNotifyPostError: ");
+const QString MarkAsReadErrorPrefix = QStringLiteral("FDQueryMarkAsReadError: ");
+const QString RecipientCountErrorPrefix = QStringLiteral("FDQueryRecipientCountError: ");
+
 // What the box says of a reply, a marking or an announcement whose link was lost when the
 // server may already have stored it; the lost link's own text follows.
 const QString WriteOutcomeUnknownText = QStringLiteral(
@@ -42,14 +51,6 @@ void WriteOnce(TWrite &&write)
         throw EWriteOutcomeUnknown(WriteOutcomeUnknownText.arg(error.Message()), error.ErrorCode());
     }
 }
-const QString ConnectionLostText = QStringLiteral("ConnectionLost!");
-const QString UserListErrorPrefix = QStringLiteral("FDQueryUserListError: ");
-const QString NotifyErrorPrefix = QStringLiteral("FDQueryNotifyError: ");
-const QString MessageListErrorPrefix = QStringLiteral("FDQueryMessageListError: ");
-const QString SendErrorPrefix = QStringLiteral("FDQuerySendError: ");
-const QString NotifyPostErrorPrefix = QStringLiteral("FDQueryNotifyPostError: ");
-const QString MarkAsReadErrorPrefix = QStringLiteral("FDQueryMarkAsReadError: ");
-const QString RecipientCountErrorPrefix = QStringLiteral("FDQueryRecipientCountError: ");
 
 // The statements are kept line by line, trailing blanks included: other parts of the console
 // add and remove lines (the recipients clause), so the lines themselves are the contract.

@@ -33,17 +33,7 @@ protected:
         form.PageControl->setCurrentWidget(form.TabSheet3);
         return form.LabelAlertChain->text().split(u'\n');
     }
-    // A WAVE file of 16-bit PCM silence.
-    static QByteArray Wav()
-    {
-        QByteArray data(800, '\0');
-        QByteArray wav("RIFF");
-        const auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
-        const auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
-        wav += le32(36 + data.size()) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(16000)
-            + le16(2) + le16(16) + "data" + le32(data.size()) + data;
-        return wav;
-    }
+    static QByteArray Wav() { return PcmWav(100, 0); }
     TScratchDatabase Db;
 };
 

@@ -29,25 +29,11 @@ const QString LineClearedByClear = u"Clear BalloonHint (AClear = True)"_s;
 const QString LineClearedDisarmed = u"Clear BalloonHint (BShowNotify = False)"_s;
 const QString LineTick = u"Play and show Notify"_s;
 
-// A mono 16-bit PCM file of `seconds` of near silence: long enough that a machine with a sound
-// card is still playing it when the test looks, quiet enough not to disturb anyone.
+// `seconds` of near silence: long enough that a machine with a sound card is still playing it
+// when the test looks, quiet enough not to disturb anyone.
 QByteArray QuietWav(int seconds = 20)
 {
-    constexpr quint32 Rate = 8000;
-    QByteArray samples;
-    for (quint32 i = 0; i < Rate * quint32(seconds); ++i) {
-        const qint16 v = qToLittleEndian<qint16>((i / 8) % 2 ? 3 : -3);
-        samples.append(reinterpret_cast<const char *>(&v), 2);
-    }
-    QByteArray wav("RIFF");
-    const auto u32 = [&](quint32 v) { v = qToLittleEndian(v); wav.append(reinterpret_cast<const char *>(&v), 4); };
-    const auto u16 = [&](quint16 v) { v = qToLittleEndian(v); wav.append(reinterpret_cast<const char *>(&v), 2); };
-    u32(36 + quint32(samples.size()));
-    wav.append("WAVEfmt ");
-    u32(16); u16(1); u16(1); u32(Rate); u32(Rate * 2); u16(2); u16(16);
-    wav.append("data");
-    u32(quint32(samples.size()));
-    return wav + samples;
+    return PcmWav(seconds * 1000, 3);
 }
 
 // The log lines added since `before`, without their time stamps.

@@ -1,6 +1,7 @@
 #include "platform/SoundPlayer.h"
 
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 
 #include <QCoreApplication>
@@ -13,25 +14,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A short mono 16-bit PCM tone.
+// A short tone.
 QByteArray TinyWav()
 {
-    const quint32 rate = 8000;
-    QByteArray samples;
-    for (int i = 0; i < 800; ++i) {
-        const qint16 v = (i / 10) % 2 ? 8000 : -8000;
-        samples.append(reinterpret_cast<const char *>(&v), 2);
-    }
-    QByteArray wav;
-    const auto u32 = [&](quint32 v) { v = qToLittleEndian(v); wav.append(reinterpret_cast<const char *>(&v), 4); };
-    const auto u16 = [&](quint16 v) { v = qToLittleEndian(v); wav.append(reinterpret_cast<const char *>(&v), 2); };
-    wav.append("RIFF");
-    u32(36 + quint32(samples.size()));
-    wav.append("WAVEfmt ");
-    u32(16); u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
-    wav.append("data");
-    u32(quint32(samples.size()));
-    return wav + samples;
+    return PcmWav(100, 8000);
 }
 
 void WriteFile(const QString &path, const QByteArray &bytes)

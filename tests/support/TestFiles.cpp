@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -76,4 +77,23 @@ void TMountedFolder::Fill()
 void TMountedFolder::Free()
 {
     QFile::remove(FFiller);
+}
+
+QByteArray PcmWav(int milliseconds, qint16 amplitude)
+{
+    constexpr quint32 Rate = 8000;
+    QByteArray samples;
+    for (quint32 i = 0; i < Rate * quint32(milliseconds) / 1000; ++i) {
+        const qint16 v = qToLittleEndian<qint16>((i / 8) % 2 ? amplitude : qint16(-amplitude));
+        samples.append(reinterpret_cast<const char *>(&v), 2);
+    }
+    QByteArray wav("RIFF");
+    const auto u32 = [&](quint32 v) { v = qToLittleEndian(v); wav.append(reinterpret_cast<const char *>(&v), 4); };
+    const auto u16 = [&](quint16 v) { v = qToLittleEndian(v); wav.append(reinterpret_cast<const char *>(&v), 2); };
+    u32(36 + quint32(samples.size()));
+    wav.append("WAVEfmt ");
+    u32(16); u16(1); u16(1); u32(Rate); u32(Rate * 2); u16(2); u16(16);
+    wav.append("data");
+    u32(quint32(samples.size()));
+    return wav + samples;
 }

@@ -11,6 +11,8 @@
 QByteArray FileBytes(const QString &path);
 // Writes `bytes` over the file, creating its folder when missing; throws when it cannot.
 void PlantFile(const QString &path, const QByteArray &bytes);
+// A mono 16-bit PCM WAVE file at 8 kHz: a square wave of `amplitude` lasting `milliseconds`.
+QByteArray PcmWav(int milliseconds, qint16 amplitude);
 // The lines of an event log, split at CR LF, without the empty piece after the last break;
 // none when the file cannot be read (no entry was ever written).
 QStringList LogLinesOf(const QString &path);
