@@ -88,4 +88,35 @@ inline const QString ListKeys = QStringLiteral("F5: обновить списо�
 // Under the announcement's choice of recipients: how many users it would reach.
 inline const QString RecipientCount = QStringLiteral("Получателей: %1");
 
+// The administrator's reply templates: beside the reply box, and their editor on "Настройки".
+inline const QString ReplyTemplatesFileName = QStringLiteral("ZeltaroTemplates.txt");
+inline const QString Templates = QStringLiteral("Шаблоны");
+inline const QString TemplatesGroup = QStringLiteral("Шаблоны ответов");
+inline const QString TemplateAdd = QStringLiteral("Добавить");
+inline const QString TemplateChange = QStringLiteral("Изменить");
+inline const QString TemplateRemove = QStringLiteral("Удалить");
+inline const QString TemplateUp = QStringLiteral("Выше");
+inline const QString TemplateDown = QStringLiteral("Ниже");
+inline const QString TemplatesKeys = QStringLiteral(
+    "Шаблоны ответов: щелчок по шаблону или Alt+1 … Alt+9 вставляют его в поле ответа на место курсора "
+    "(выделенный текст заменяется); правка на странице «Настройки»");
+inline const QString TemplatesEditorKeys = QStringLiteral(
+    "Alt+1 … Alt+9 вставляют первые девять шаблонов в поле ответа на странице «Основное»");
+inline const QString TemplatesNone = QStringLiteral(
+    "Шаблонов пока нет: напишите текст в поле справа и нажмите «Добавить»");
+// %1 the file, %2 why it could not be read.
+inline const QString TemplatesDamaged = QStringLiteral(
+    "Файл шаблонов %1 не прочитан: %2. Список шаблонов пуст, файл оставлен как есть. Исправьте его "
+    "и перезапустите программу или составьте список заново: при первом изменении списка "
+    "повреждённый файл будет сохранён рядом под другим именем");
+inline const QString TemplatesDamagedMenu = QStringLiteral(
+    "Файл шаблонов повреждён: подробности на странице «Настройки»");
+inline const QString TemplatesDamagedKept = QStringLiteral("Повреждённый файл шаблонов сохранён как %1");
+// Why a file of templates is damaged: %1 the encoding; %1 the line.
+inline const QString TemplatesBadEncoding = QStringLiteral("в нём есть байты не в кодировке %1");
+inline const QString TemplatesBadBackslash = QStringLiteral(
+    "строка %1: после «\\» может стоять только «n» или «\\»");
+inline const QString TemplateEmpty = QStringLiteral("Шаблон пуст: напишите его текст");
+inline const QString TemplatesNotRead = QStringLiteral("Шаблоны не прочитаны: запуск программы не завершён");
+
 } // namespace ConsoleTexts

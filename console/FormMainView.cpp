@@ -2,6 +2,7 @@
 // dialog, fonts, grid columns) and the binding of control events to the console's handlers.
 #include "console/AdminNumber.h"
 #include "console/ConsoleTexts.h"
+#include "console/ReplyTemplatesView.h"
 #include "console/UnitFormMain.h"
 #include "data/UnitDM.h"
 #include "platform/Guard.h"
@@ -72,6 +73,12 @@ TFormMain::TFormMain(const QString &exeFileName)
 
     BuildNonVisualParts();
     BuildAlertChain();
+    ReplyTemplates = new TReplyTemplatesView(
+        {.Window = this, .ReplyBox = MemoSend, .ReplyBar = Panel3Layout, .ReplyBarIndex = 1,
+         .SettingsPage = TabSheet3, .EditorPlace = QRect(3, 262, 600, 300),
+         .ReplyBoxOnView = [this] { return PageControl->currentWidget() == TSMain; },
+         .Log = [this](const QString &message) { Log(message); }},
+        this);
     WireEvents();
     ShowAdministratorNumberState();
 }

@@ -1,5 +1,6 @@
 // Start-up and shutdown of the console.
 #include "console/ConsoleTexts.h"
+#include "console/ReplyTemplatesView.h"
 #include "console/UnitFormMain.h"
 #include "data/UnitDM.h"
 #include "platform/Autostart.h"
@@ -34,6 +35,7 @@ void TFormMain::FormCreate()
     InstallMinimizeHandler();
 
     ReadSettings();
+    ReplyTemplates->Read(HomePath + ConsoleTexts::ReplyTemplatesFileName);
     // The chain is checked once the sound and the number are known.
     ShowAlertChain();
 

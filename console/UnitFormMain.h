@@ -28,6 +28,7 @@ class QMenu;
 class QPushButton;
 class QTimer;
 class TDM;
+class TReplyTemplatesView;
 struct TDBGridDrawContext;
 class TTrayIcon;
 
@@ -129,6 +130,10 @@ public:
     // Plays the sound and shows a test balloon now.
     void ButtonCheckAlertClick();
     const TSoundPlayer &SoundPlayer() const { return FSoundPlayer; }
+
+    // ---- reply templates (console/ReplyTemplates.*, ReplyTemplatesView.*) --------------------
+    // Beside the reply box and on "Настройки"; read at start-up with the settings.
+    TReplyTemplatesView *ReplyTemplates = nullptr;
 
     // ---- announcements (console/Announcements.cpp) -----------------------------------------
     // Stores the text of MemoNotify once for every user, or for the Android clients only, then

@@ -32,6 +32,24 @@ QString DecodeMarkedOrLocal(const QByteArray &bytes)
     return decoder.decode(bytes);
 }
 
+std::optional<QString> DecodeMarkedOrLocalExact(const QByteArray &bytes)
+{
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    // Stateless: a character cut off at the end is an error, not a beginning kept for more.
+    QStringDecoder decoder(marked.value_or(QStringConverter::System), QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString LocalEncodingName()
+{
+    // The locale's encoding of a Linux desktop is UTF-8 (and Qt's System converter is UTF-8 on
+    // every Unix).
+    return QStringLiteral("UTF-8");
+}
+
 QStringList SplitTextLines(QStringView text, TLineEnds ends)
 {
     const bool loneCrEnds = ends == TLineEnds::CrLfCrOrLf;

@@ -5,6 +5,7 @@
 // mark. Every failure raises EInOutError.
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // All lines of an existing file. A final line without a line break counts; an empty file has
 // no lines; a leading byte-order mark is not part of the first line.
@@ -27,3 +28,9 @@ QString DecodeLocal(const QByteArray &bytes);
 // The text of a file someone may have saved with any editor: a UTF-8, UTF-16 or UTF-32
 // byte-order mark names the encoding and is dropped; without one, the locale's encoding.
 QString DecodeMarkedOrLocal(const QByteArray &bytes);
+// The same, or nothing when the bytes are not text in that encoding (bytes of another encoding,
+// a character cut off at the end): for a file that is read back into data, where a replacement
+// character in place of what could not be read would be saved over the original later.
+std::optional<QString> DecodeMarkedOrLocalExact(const QByteArray &bytes);
+// The name of the locale's encoding, as an administrator's editor would call it.
+QString LocalEncodingName();

@@ -3,9 +3,16 @@
 //   ZELTARO_PICTURES_DIR=/tmp/pictures ctest --test-dir build -R PicturesTest
 #include "tests/console/ConsoleFixture.h"
 
+#include "console/ReplyTemplatesView.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QPixmap>
 #include <QTest>
 
@@ -53,4 +60,26 @@ TEST_F(PicturesTest, WindowOnEachPage)
     form.resize(1200, 800);
     form.PageControl->setCurrentWidget(form.TSMain);
     save(QStringLiteral("main-1200x800.png"));
+    form.resize(862, 612);
+
+    // With reply templates, made in their editor: the button beside the reply box, its menu,
+    // and the editor.
+    form.PageControl->setCurrentWidget(form.TabSheet3);
+    for (const QString &text : {QStringLiteral("Здравствуйте! Чем могу помочь?"),
+                                QStringLiteral("Перезагрузите, пожалуйста, роутер:\nвыключите его на 30 секунд и включите снова."),
+                                QStringLiteral("Спасибо за обращение! Хорошего дня.")}) {
+        form.ReplyTemplates->MemoTemplate->setPlainText(text);
+        QTest::mouseClick(form.ReplyTemplates->ButtonTemplateAdd, Qt::LeftButton);
+    }
+    ASSERT_EQ(form.ReplyTemplates->Model().Items().size(), 3);
+    form.ReplyTemplates->ListTemplates->setCurrentRow(1);
+    save(QStringLiteral("settings-templates.png"));
+    form.PageControl->setCurrentWidget(form.TSMain);
+    save(QStringLiteral("main-templates.png"));
+    QMenu &menu = *form.ReplyTemplates->PopupTemplates;
+    menu.popup(form.ReplyTemplates->ButtonTemplates->mapToGlobal(QPoint(0, 0)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const QString menuPath = folder + QStringLiteral("/templates-menu.png");
+    ASSERT_TRUE(menu.grab().save(menuPath)) << menuPath.toStdString();
+    menu.hide();
 }
