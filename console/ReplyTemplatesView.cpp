@@ -63,6 +63,8 @@ void TReplyTemplatesView::BuildButton(const TPlaces &places)
     ButtonTemplates->setFixedSize(65, 57);
     PopupTemplates = new QMenu(ButtonTemplates);
     PopupTemplates->setObjectName(QStringLiteral("PopupTemplates"));
+    // A menu is a window of its own and does not take the window's font by itself.
+    PopupTemplates->setFont(ButtonTemplates->font());
     ButtonTemplates->setMenu(PopupTemplates);
     // Stood at the bottom of the bar as the send button beside it is.
     auto *place = new QVBoxLayout;
@@ -72,6 +74,8 @@ void TReplyTemplatesView::BuildButton(const TPlaces &places)
     place->addStretch();
     place->addWidget(ButtonTemplates);
     places.ReplyBar->insertLayout(places.ReplyBarIndex, place);
+    // In the focus chain where it stands: after the reply box, before the send button.
+    QWidget::setTabOrder(places.ReplyBox, ButtonTemplates);
 }
 
 void TReplyTemplatesView::BuildEditor(const TPlaces &places)

@@ -327,6 +327,12 @@ TEST_F(ReplyTemplatesTest, ATemplateGoesInAtTheCaretByClickAndByAltKey)
     EXPECT_EQ(form.MemoSend->toPlainText(), u"как было"_s);
     EXPECT_TRUE(View(form).ButtonTemplates->toolTip().contains(u"Alt+1 … Alt+9"_s));
     EXPECT_TRUE(View(form).ListTemplates->toolTip().contains(u"Alt+1 … Alt+9"_s));
+
+    // By keyboard the button stands between the reply box and the send button.
+    form.PageControl->setCurrentWidget(form.TSMain);
+    form.BitBtnSend->setFocus();
+    QTest::keyClick(form.BitBtnSend, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), View(form).ButtonTemplates);
 }
 
 // The editor, step by step with its buttons: the list, the menu and the file follow each step,
