@@ -217,6 +217,7 @@ void TFormMain::WireEvents()
     connect(D1, &QAction::triggered, this, Guarded([this] { D1Click(); }));
     connect(ButtonExit, &QAbstractButton::clicked, this, Guarded([this] { D1Click(); }));
     connect(TimerTrayHost, &QTimer::timeout, this, [this] { ShowWayOut(); });
+    connect(TrayIcon, &TTrayIcon::HostChanged, this, Guarded([this](bool available) { TrayHostChanged(available); }));
     TimerTrayHost->start();
     ShowWayOut();
     // Effective only under an X11 session manager; elsewhere the session ends the program

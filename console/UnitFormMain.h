@@ -152,6 +152,9 @@ public:
     void TrayIconClick();
     // The window's own "Выход" shown while no tray host is there, hidden while one is.
     void ShowWayOut();
+    // A tray host came or went. Gone, a window put away in its tray would be out of reach: it
+    // comes back iconified to the taskbar.
+    void TrayHostChanged(bool available);
     // Without a tray host the window asks for the administrator's attention (the taskbar
     // entry flashes, the urgency hint is set) while unread messages wait.
     void AskForAttention();

@@ -40,6 +40,17 @@ void TFormMain::ShowWayOut()
     ButtonExit->setVisible(!CanHideToTray());
 }
 
+void TFormMain::TrayHostChanged(bool available)
+{
+    ShowWayOut();
+    // Before start-up has shown the window, or after the end, there is nothing to bring back.
+    if (available || !FMinimizeHandlerInstalled || FClosed || isVisible())
+        return;
+    showMinimized();
+    if (NewMessage)
+        AskForAttention();
+}
+
 void TFormMain::AskForAttention()
 {
     if (!CanHideToTray())

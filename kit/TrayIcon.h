@@ -1,7 +1,8 @@
 #pragma once
 // The tray icon: three frames stepped every 300 ms while animating, a balloon, a menu, and
 // click reports that count a double click once. Its state is readable, so that tests need no
-// tray host.
+// tray host. A tray host that starts after us, or goes away and comes back, is followed: the
+// session bus tells of a StatusNotifier host, the X display of an XEmbed tray.
 #include <QIcon>
 #include <QList>
 #include <QObject>
@@ -33,6 +34,14 @@ public:
     enum class TKind { XEmbed, StatusNotifier, None };
     TKind Kind() const;
     std::function<bool()> HostProbe;
+    // Looks again whether a tray host is there (done every second and whenever the session bus
+    // tells of a StatusNotifier host); HostChanged reports a change.
+    void CheckHost();
+    // Whether the session bus has a StatusNotifier watcher that reports a host, as last heard.
+    bool StatusNotifierHost() const { return FStatusNotifierHost; }
+    // Whether Qt's icon exists yet: it is made once a tray host is there, because Qt chooses
+    // between a StatusNotifier and an XEmbed tray only once, when the first icon is made.
+    bool IconMade() const { return FTray != nullptr; }
     // The icon's place on the screen, where the tray shows it (empty where it cannot tell). Asks
     // the tray unless IconGeometryProbe says otherwise (tests stand in for the icon's window).
     QRect IconGeometry() const;
@@ -51,6 +60,10 @@ public:
     // Removes a balloon on display, where the tray allows it.
     void ClearBalloon();
     bool BalloonOnDisplay() const { return FBalloonOnDisplay; }
+    // A balloon that nothing could show when it was asked for (no tray host, no notification
+    // server): it is shown as soon as a tray host or a notification server appears, unless
+    // ClearBalloon comes first.
+    bool BalloonWaiting() const { return !FWaitingText.isEmpty(); }
     // Whether the desktop's notification server holds a notification of ours.
     bool NotificationOnDisplay() const;
     QString LastBalloonTitle() const { return FLastBalloonTitle; }
@@ -59,6 +72,11 @@ public:
 signals:
     void Click();
     void BalloonClick();
+    // A tray host came (true) or went (false).
+    void HostChanged(bool available);
+
+private slots:
+    void ReadStatusNotifierHost();
 
 private:
     // What the tray host reports, turned into one Click or BalloonClick per click of the user.
@@ -68,7 +86,24 @@ private:
     // Whether the balloon goes to the desktop's notification server rather than to Qt.
     bool BalloonThroughNotifier() const;
     void BalloonGone();
-    QSystemTrayIcon *FTray = nullptr;
+    // The session bus's StatusNotifier watcher and its host, the notification server.
+    void WatchSessionBus();
+    void SetStatusNotifierHost(bool host);
+    // Makes Qt's icon once a tray host is there (see IconMade).
+    void MakeIcon();
+    bool XEmbedTrayOwned() const;
+    void ShowWaitingBalloon();
+    QSystemTrayIcon *FTray = nullptr;           // made by MakeIcon
+    TKind FIconKind = TKind::None;              // the tray Qt chose on a desktop; None: ask Qt
+    bool FStatusNotifierHost = false;
+    bool FHostSeen = false;                     // HostAvailable() at the last CheckHost
+    QTimer *FHostTimer = nullptr;               // 1 s: an XEmbed tray is seen only by looking
+    QTimer *FWaitingTimer = nullptr;            // a tray's icon docks before its balloon shows
+    QString FHint;
+    QMenu *FMenu = nullptr;
+    bool FVisible = false;
+    QString FWaitingTitle;
+    QString FWaitingText;
     QTimer *FTimer = nullptr;
     QTimer *FBalloonTimer = nullptr;    // the balloon's requested time-out
     TDesktopNotifier *FNotifier = nullptr;

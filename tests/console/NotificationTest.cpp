@@ -3,31 +3,18 @@
 // marking and by the program's end. The server is the test's own, on a private session bus of
 // the test program: it records the calls and sends the signals a real one sends.
 #include "tests/console/ConsoleFixture.h"
+#include "tests/console/StandInDesktop.h"
 
 #include "kit/TrayIcon.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QGuiApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
-#include <csignal>
-#include <cstdio>
-#include <sys/types.h>
-#include <unistd.h>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString ServerName = u"org.freedesktop.Notifications"_s;
-const QString ServerPath = u"/org/freedesktop/Notifications"_s;
-const QString WatcherName = u"org.kde.StatusNotifierWatcher"_s;
-const QString ServerConnection = u"stand-in-notification-server"_s;
 
 // A session bus of the test program's own, started before the first test and given to Qt
 // through the environment before anything asks for the session bus.
@@ -35,99 +22,20 @@ class TPrivateBus : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        FILE *out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
-        ASSERT_NE(out, nullptr);
-        char address[1024] = {};
-        char pid[64] = {};
-        const bool read = fgets(address, sizeof address, out) && fgets(pid, sizeof pid, out);
-        pclose(out);
-        ASSERT_TRUE(read) << "dbus-daemon did not start";
-        Address = QString::fromLocal8Bit(address).trimmed();
-        Pid = QByteArray(pid).trimmed().toLongLong();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", Address.toLocal8Bit());
+        Bus = std::make_unique<TPrivateSessionBus>();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", Bus->Address().toLocal8Bit());
+        Desktop = std::make_unique<TStandInDesktop>(Bus->Address());
     }
     void TearDown() override
     {
-        QDBusConnection::disconnectFromBus(ServerConnection);
-        if (Pid > 0)
-            ::kill(pid_t(Pid), SIGTERM);
+        Desktop.reset();
+        Bus.reset();
     }
-    static inline QString Address;
-    qint64 Pid = 0;
+    static inline std::unique_ptr<TPrivateSessionBus> Bus;
+    static inline std::unique_ptr<TStandInDesktop> Desktop;
 };
 
 const auto *const Bus = ::testing::AddGlobalTestEnvironment(new TPrivateBus);
-
-struct TNotifyCall {
-    QString App;
-    uint Replaces = 0;
-    QString Icon;
-    QString Summary;
-    QString Body;
-    QStringList Actions;
-    QVariantMap Hints;
-    int Timeout = 0;
-    uint Id = 0;
-};
-
-// The stand-in notification server. It answers from a thread of its own, so that a caller
-// that waits for its answer (the program's end) is answered.
-class TNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    QList<TNotifyCall> Notified() const { QMutexLocker lock(&FLock); return FNotified; }
-    QList<uint> Closed() const { QMutexLocker lock(&FLock); return FClosed; }
-    void Forget() { QMutexLocker lock(&FLock); FNotified.clear(); FClosed.clear(); }
-
-    // What a server sends for a click on the notification (or for another button) and after it.
-    static void SendAction(uint id, const QString &action)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(ServerPath, ServerName, u"ActionInvoked"_s);
-        signal << id << action;
-        QDBusConnection(ServerConnection).send(signal);
-    }
-    static void SendClosed(uint id, uint reason)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(ServerPath, ServerName, u"NotificationClosed"_s);
-        signal << id << reason;
-        QDBusConnection(ServerConnection).send(signal);
-    }
-
-public slots:
-    uint Notify(const QString &app, uint replaces, const QString &icon, const QString &summary,
-                const QString &body, const QStringList &actions, const QVariantMap &hints, int timeout)
-    {
-        QMutexLocker lock(&FLock);
-        const uint id = replaces != 0 ? replaces : ++FNextId;
-        FNotified.append({app, replaces, icon, summary, body, actions, hints, timeout, id});
-        return id;
-    }
-    void CloseNotification(uint id)
-    {
-        {
-            QMutexLocker lock(&FLock);
-            FClosed.append(id);
-        }
-        SendClosed(id, 3);
-    }
-    QStringList GetCapabilities() { return {u"actions"_s, u"body"_s}; }
-
-private:
-    mutable QMutex FLock;
-    QList<TNotifyCall> FNotified;
-    QList<uint> FClosed;
-    uint FNextId = 0;
-};
-
-// A StatusNotifier watcher that reports a host, so the tray counts as a StatusNotifier tray.
-class TWatcher : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ HostRegistered)
-public:
-    bool HostRegistered() const { return true; }
-};
 
 enum class TTray { StatusNotifier, None };
 
@@ -136,31 +44,16 @@ protected:
     static void SetUpTestSuite()
     {
         QGuiApplication::setDesktopFileName(u"zeltaro"_s);
-        ServerThread = new QThread;
-        ServerThread->start();
-        Server = new TNotificationServer;
-        Server->moveToThread(ServerThread);
-        Watcher = new TWatcher;
-        Watcher->moveToThread(ServerThread);
-        QDBusConnection server = QDBusConnection::connectToBus(TPrivateBus::Address, ServerConnection);
-        ASSERT_TRUE(server.isConnected()) << server.lastError().message().toStdString();
-        ASSERT_TRUE(server.registerObject(ServerPath, Server, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(server.registerService(ServerName));
-        ASSERT_TRUE(server.registerObject(u"/StatusNotifierWatcher"_s, Watcher, QDBusConnection::ExportAllProperties));
-        ASSERT_TRUE(server.registerService(WatcherName));
+        Desktop = TPrivateBus::Desktop.get();
+        Server = &Desktop->Server();
+        // A watcher that reports a host: the tray counts as a StatusNotifier tray.
+        ASSERT_TRUE(Desktop->AddNotificationServer());
+        ASSERT_TRUE(Desktop->AddWatcher());
     }
     static void TearDownTestSuite()
     {
-        QDBusConnection server(ServerConnection);
-        server.unregisterService(ServerName);
-        server.unregisterService(WatcherName);
-        server.unregisterObject(ServerPath);
-        server.unregisterObject(u"/StatusNotifierWatcher"_s);
-        ServerThread->quit();
-        ServerThread->wait();
-        delete Server;
-        delete Watcher;
-        delete ServerThread;
+        Desktop->RemoveNotificationServer();
+        Desktop->RemoveWatcher();
     }
 
     void SetUp() override { Server->Forget(); }
@@ -198,9 +91,8 @@ protected:
         return QTest::qWaitFor([id] { return Server->Closed().contains(id); }, 5000);
     }
 
-    static inline QThread *ServerThread = nullptr;
-    static inline TNotificationServer *Server = nullptr;
-    static inline TWatcher *Watcher = nullptr;
+    static inline TStandInDesktop *Desktop = nullptr;
+    static inline TStandInNotificationServer *Server = nullptr;
     TScratchDatabase Db;
 };
 
@@ -239,14 +131,14 @@ TEST_P(NotificationTest, TheDefaultActionDismissesTheAlertAndTogglesTheWindow)
     ASSERT_TRUE(form.Alert().Phase() == TAlertPhase::Alerting);
 
     // Another program's notification clicked, and another action of ours: not our click.
-    TNotificationServer::SendAction(sent.Id + 100, u"default"_s);
-    TNotificationServer::SendAction(sent.Id, u"other"_s);
+    Server->SendAction(sent.Id + 100, u"default"_s);
+    Server->SendAction(sent.Id, u"other"_s);
     QTest::qWait(200);
     EXPECT_TRUE(form.Alert().Phase() == TAlertPhase::Alerting);
     EXPECT_TRUE(form.TrayIcon->Animated());
 
-    TNotificationServer::SendAction(sent.Id, u"default"_s);
-    TNotificationServer::SendClosed(sent.Id, 2);
+    Server->SendAction(sent.Id, u"default"_s);
+    Server->SendClosed(sent.Id, 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.Alert().Phase() == TAlertPhase::Dismissed; }, 5000));
     EXPECT_FALSE(form.TrayIcon->Animated());
     EXPECT_FALSE(form.TrayIcon->BalloonOnDisplay());
@@ -263,7 +155,7 @@ TEST_P(NotificationTest, ANotificationClosedWithoutTheActionIsNoClick)
     TFormMain &form = StartWithUnread();
     const TNotifyCall sent = AlertTick(form);
 
-    TNotificationServer::SendClosed(sent.Id, 2);
+    Server->SendClosed(sent.Id, 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.TrayIcon->NotificationOnDisplay(); }, 5000));
     EXPECT_TRUE(form.Alert().Phase() == TAlertPhase::Alerting);
     EXPECT_TRUE(form.TrayIcon->Animated());
@@ -300,4 +192,3 @@ TEST_P(NotificationTest, TheProgramsEndWithdrawsTheNotification)
 INSTANTIATE_TEST_SUITE_P(Notifications, NotificationTest,
                          ::testing::Values(TTray::StatusNotifier, TTray::None), TrayName);
 
-#include "NotificationTest.moc"

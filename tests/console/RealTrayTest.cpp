@@ -3,6 +3,7 @@
 // administrator would, xwininfo and xprop read what the window system holds, and imagemagick's
 // import takes pictures of the tray icon, its balloon and its menu (written to build/pictures,
 // or to the folder ZELTARO_PICTURES_DIR names).
+#include "tests/console/StandInDesktop.h"
 #include "tests/support/ExeFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
@@ -97,9 +98,15 @@ private:
             throw std::runtime_error("openbox did not start on " + FDisplay.toStdString() + " (" +
                                      (openbox.state() == QProcess::Running ? "running" : "ended") + "): " +
                                      openbox.readAll().toStdString());
-        if (!FTrayHost)
-            return;
-        Start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
+        if (FTrayHost)
+            StartTrayHost();
+    }
+
+public:
+    // trayer, started with the display or later (a tray host that comes after the program).
+    void StartTrayHost()
+    {
+        FTrayer = &Start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom"), QStringLiteral("--align"),
                                          QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("request"),
                                          QStringLiteral("--height"), QStringLiteral("32"), QStringLiteral("--transparent"),
                                          QStringLiteral("false")});
@@ -108,6 +115,20 @@ private:
             throw std::runtime_error("trayer did not start");
     }
 
+    // trayer ends, as a panel that crashes or is closed.
+    void StopTrayHost()
+    {
+        if (FTrayer == nullptr)
+            return;
+        FTrayer->terminate();
+        if (!FTrayer->waitForFinished(5000)) {
+            FTrayer->kill();
+            FTrayer->waitForFinished(5000);
+        }
+        FTrayer = nullptr;
+    }
+
+private:
     void Close()
     {
         // Newest first, each by its own pid.
@@ -168,6 +189,7 @@ private:
     }
 
     bool FTrayHost = true;
+    QProcess *FTrayer = nullptr;
     QString FDisplay = QStringLiteral(":0");
     std::vector<std::unique_ptr<QProcess>> FProcesses;
 };
@@ -202,7 +224,10 @@ protected:
     // window is shown) and its icon in the tray.
     void StartProgram(bool window = true, bool icon = true)
     {
-        Program.setProcessEnvironment(Display.Environment());
+        QProcessEnvironment env = Display.Environment();
+        if (!SessionBus.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), SessionBus);
+        Program.setProcessEnvironment(env);
         Program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         Program.start(ExeFile, {});
         ASSERT_TRUE(Program.waitForStarted());
@@ -418,6 +443,7 @@ protected:
     TXDisplay Display;
     QString ExeFile;
     QString LogFile;
+    QString SessionBus;     // the program's session bus; none unless a test gives one
     QProcess Program;
     QString MainWindow;
     QString Icon;
@@ -653,6 +679,109 @@ TEST_F(NoTrayHostTest, CloseAndMinimiseIconifyTheWindowToTheTaskbar)
     Display.Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), MainWindow});
     ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Iconic"); }))
         << "minimised without a tray: " << WmState(MainWindow).toStdString();
+
+    ::kill(pid_t(Program.processId()), SIGTERM);
+    ExpectOrderlyEnd();
+}
+
+// A tray host that starts after the program, goes away and comes back: the icon goes there,
+// the alert that was waiting is shown then, and while the host is away the window is out of
+// no one's reach.
+TEST_F(NoTrayHostTest, ATrayerStartedLaterTakesTheIconAndShowsTheWaitingBalloon)
+{
+    Db.Admin().Exec(QStringLiteral("UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id = 501"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true, false));
+    ASSERT_TRUE(WaitUntil([&] { return Logged(QStringLiteral("Play and show Notify")); }))
+        << LogLinesOf(LogFile).join(u'\n').toStdString();
+    // No tray and no notification server: nothing could show the balloon yet.
+    EXPECT_TRUE(FindBalloon().isEmpty());
+
+    Display.StartTrayHost();
+    ASSERT_TRUE(WaitUntil([this] { return !(Icon = FindTrayIcon()).isEmpty(); })) << "the icon did not go to the tray";
+    EXPECT_TRUE(WaitUntil([&] { return !FindBalloon().isEmpty(); })) << "the waiting balloon was not shown";
+    EXPECT_TRUE(IconAnimates());
+
+    // With the tray, close hides the window (no taskbar entry).
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), MainWindow});
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }))
+        << "Alt+F4 with a tray: " << WmState(MainWindow).toStdString();
+
+    // The tray goes while the window is in it: the window comes back to the taskbar.
+    Display.StopTrayHost();
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Iconic"); }))
+        << "after the tray went: " << WmState(MainWindow).toStdString();
+
+    // And a tray that comes back takes the icon again; its click shows the window.
+    Display.StartTrayHost();
+    ASSERT_TRUE(WaitUntil([this] { return !(Icon = FindTrayIcon()).isEmpty(); })) << "the icon did not come back";
+    ClickIcon();
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }))
+        << "the icon's click on an iconified window: " << WmState(MainWindow).toStdString();
+    ClickIcon();
+    EXPECT_TRUE(WaitUntil([&] { return Shown(MainWindow) && WmState(MainWindow) == QStringLiteral("Normal"); }));
+
+    ::kill(pid_t(Program.processId()), SIGTERM);
+    ExpectOrderlyEnd();
+}
+
+// A StatusNotifier host (a panel's watcher) and a notification server on the session bus that
+// come after the program, as when the panel starts late or is restarted. The stand-ins of the
+// test record what the program sends and click as the panel and the server do.
+class LateStatusNotifierHostTest : public NoTrayHostTest {
+protected:
+    LateStatusNotifierHostTest()
+        : Desktop(Bus.Address())
+    {
+        SessionBus = Bus.Address();
+    }
+
+    TPrivateSessionBus Bus;
+    TStandInDesktop Desktop;
+};
+
+TEST_F(LateStatusNotifierHostTest, AHostThatComesLaterGoesAndComesBackIsUsed)
+{
+    Db.Admin().Exec(QStringLiteral("UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id = 501"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true, false));
+    ASSERT_TRUE(WaitUntil([&] { return Logged(QStringLiteral("Play and show Notify")); }))
+        << LogLinesOf(LogFile).join(u'\n').toStdString();
+
+    // The panel comes: the icon registers with its watcher, and the alert that was waiting goes
+    // to the notification server.
+    ASSERT_TRUE(Desktop.AddNotificationServer());
+    ASSERT_TRUE(Desktop.AddWatcher());
+    ASSERT_TRUE(WaitUntil([&] { return !Desktop.Watcher().Items().isEmpty(); })) << "the icon did not register";
+    ASSERT_TRUE(WaitUntil([&] { return !Desktop.Server().Notified().isEmpty(); })) << "the waiting alert was not sent";
+    const TNotifyCall sent = Desktop.Server().Notified().constFirst();
+    EXPECT_EQ(sent.Body, QStringLiteral("У вас есть не прочитанные сообщения!"));
+    EXPECT_TRUE(sent.Actions.contains(QStringLiteral("default")));
+
+    // A click on the icon in the panel puts the window away in the tray: hidden, no taskbar entry.
+    ASSERT_TRUE(Desktop.ActivateItem(Desktop.Watcher().Items().constLast()));
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }))
+        << "the icon's click: " << WmState(MainWindow).toStdString();
+
+    // The panel ends: the window comes back to the taskbar.
+    Desktop.RemoveWatcher();
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Iconic"); }))
+        << "after the watcher went: " << WmState(MainWindow).toStdString();
+
+    // It starts again: the icon registers again and its clicks work.
+    Desktop.Watcher().Forget();
+    ASSERT_TRUE(Desktop.AddWatcher());
+    ASSERT_TRUE(WaitUntil([&] { return !Desktop.Watcher().Items().isEmpty(); })) << "the icon did not register again";
+    const QString item = Desktop.Watcher().Items().constLast();
+    ASSERT_TRUE(Desktop.ActivateItem(item));
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }));
+    ASSERT_TRUE(Desktop.ActivateItem(item));
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Normal"); }));
+
+    // The notification's default action dismisses the alert and puts the window away.
+    const uint id = Desktop.Server().Notified().constLast().Id;
+    Desktop.Server().SendAction(id, QStringLiteral("default"));
+    EXPECT_TRUE(WaitUntil([&] { return Logged(QStringLiteral("Clear BalloonHint (AClear = True)")); }));
+    EXPECT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }));
 
     ::kill(pid_t(Program.processId()), SIGTERM);
     ExpectOrderlyEnd();

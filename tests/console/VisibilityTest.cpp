@@ -339,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Visibility, BalloonClick,
                          [](const ::testing::TestParamInfo<TBalloonCase> &info) { return std::string(info.param.Name); });
 
 // A tray host that comes after the console, or goes: the window's own "Выход" and where close
-// puts the window follow it.
+// puts the window follow it, and a window put away in a tray that goes comes back.
 TEST_F(VisibilityTest, TheWindowsWayOutAndCloseFollowTheTrayHost)
 {
     bool trayHost = false;
@@ -367,15 +367,21 @@ TEST_F(VisibilityTest, TheWindowsWayOutAndCloseFollowTheTrayHost)
 
     trayHost = true;
     tick();
+    form.TrayIcon->CheckHost();
     EXPECT_FALSE(form.ButtonExit->isVisible());
     form.close();
     Settle();
     EXPECT_FALSE(form.isVisible()) << "with a tray again, close hides";
 
+    // The tray goes while the window is in it: back on the taskbar, iconified, with the way out.
     trayHost = false;
+    form.TrayIcon->CheckHost();
+    Settle();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(form.ButtonExit->isVisible());
     form.TrayIconClick();
     Settle();
-    tick();
-    EXPECT_TRUE(form.ButtonExit->isVisible());
+    EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
     ExpectStillRunning(form);
 }

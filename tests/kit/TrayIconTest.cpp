@@ -20,6 +20,9 @@ protected:
     {
         Tray.SetIcons(TrayImages());
         Tray.SetVisible(true);
+        // An XEmbed tray stands in (the offscreen platform has no tray host, and no session
+        // bus runs here, so no StatusNotifier host either).
+        Tray.HostProbe = [this] { return FHost; };
     }
 
     QTimer *AnimationTimer() { return Tray.findChild<QTimer *>(QStringLiteral("AnimationTimer")); }
@@ -37,6 +40,7 @@ protected:
     QImage Shown() { return QtTray()->icon().pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32); }
     static QImage Frame(int index) { return TrayImagePixmaps().at(index).toImage().convertToFormat(QImage::Format_ARGB32); }
 
+    bool FHost = true;
     TTrayIcon Tray;
 };
 
@@ -134,6 +138,49 @@ TEST_F(TrayIconTest, BalloonCountsAsGoneAfterItsTimeOut)
     Tick(timeout);
     EXPECT_FALSE(Tray.BalloonOnDisplay());
     EXPECT_EQ(Tray.LastBalloonHint(), QStringLiteral("text"));
+}
+
+// Neither a tray nor a notification server: the balloon waits, and the tray host that comes
+// shows it (after a moment, so that the icon is in the tray first). A clear drops it.
+TEST_F(TrayIconTest, ABalloonThatNothingCanShowWaitsForTheTrayHost)
+{
+    FHost = false;
+    Tray.CheckHost();
+    QSignalSpy changes(&Tray, &TTrayIcon::HostChanged);
+    EXPECT_EQ(Tray.Kind(), TTrayIcon::TKind::None);
+
+    Tray.ShowBalloon(QStringLiteral("Техподдержка"), QStringLiteral("text"));
+    EXPECT_FALSE(Tray.BalloonOnDisplay());
+    EXPECT_TRUE(Tray.BalloonWaiting());
+    QTimer *waiting = Tray.findChild<QTimer *>(QStringLiteral("WaitingBalloonTimer"));
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_FALSE(waiting->isActive());
+
+    FHost = true;
+    Tray.CheckHost();
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_TRUE(changes.at(0).at(0).toBool());
+    Tray.CheckHost();
+    EXPECT_EQ(changes.size(), 1) << "no change, no report";
+    EXPECT_FALSE(Tray.BalloonOnDisplay()) << "shown before the icon is in the tray";
+    Tick(waiting);
+    EXPECT_TRUE(Tray.BalloonOnDisplay());
+    EXPECT_FALSE(Tray.BalloonWaiting());
+    EXPECT_EQ(Tray.LastBalloonHint(), QStringLiteral("text"));
+
+    // Cleared while waiting: the host that comes shows nothing.
+    FHost = false;
+    Tray.CheckHost();
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_FALSE(changes.at(1).at(0).toBool());
+    Tray.ShowBalloon(QStringLiteral("Техподдержка"), QStringLiteral("again"));
+    ASSERT_TRUE(Tray.BalloonWaiting());
+    Tray.ClearBalloon();
+    EXPECT_FALSE(Tray.BalloonWaiting());
+    FHost = true;
+    Tray.CheckHost();
+    EXPECT_FALSE(waiting->isActive());
+    EXPECT_FALSE(Tray.BalloonOnDisplay());
 }
 
 TEST_F(TrayIconTest, ClicksFromTheTrayAreCountedOnce)
