@@ -95,6 +95,9 @@ TEST_F(ReadMarkingTest, AlertStatesFollowTheirEvents)
     ConnectTo(db);
     TFormMain &form = StartQuiet();
     TTrayIcon &tray = *form.TrayIcon;
+    // A tray stands in to show the balloon (without one, and without a notification server,
+    // the balloon waits for one).
+    tray.HostProbe = [] { return true; };
 
     enum class TEvent { MinuteTick, MinuteTickWithoutSound, MarkOne, MarkAll, BalloonClick };
     enum class TBalloon { Unchanged, Shown, Removed };
