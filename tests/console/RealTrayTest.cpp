@@ -701,11 +701,10 @@ TEST_F(NoTrayHostTest, ATrayerStartedLaterTakesTheIconAndShowsTheWaitingBalloon)
     EXPECT_TRUE(WaitUntil([&] { return !FindBalloon().isEmpty(); })) << "the waiting balloon was not shown";
     EXPECT_TRUE(IconAnimates());
 
-    // With the tray, close hides the window (no taskbar entry).
-    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), MainWindow});
-    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+    // The icon's click puts the window away in the tray (no taskbar entry).
+    ClickIcon();
     ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }))
-        << "Alt+F4 with a tray: " << WmState(MainWindow).toStdString();
+        << "the icon's click: " << WmState(MainWindow).toStdString();
 
     // The tray goes while the window is in it: the window comes back to the taskbar.
     Display.StopTrayHost();
