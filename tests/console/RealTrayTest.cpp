@@ -1,5 +1,6 @@
 // The program on a real X display: the virtual server Xvfb, the window manager openbox and the
-// XEmbed tray host trayer, all started here and stopped by their pids. xdotool clicks as the
+// XEmbed tray host trayer (or XFCE's panel and dunst on a private session bus, or stand-ins of a
+// StatusNotifier host on one), all started here and stopped by their pids. xdotool clicks as the
 // administrator would, xwininfo and xprop read what the window system holds, and imagemagick's
 // import takes pictures of the tray icon, its balloon and its menu (written to build/pictures,
 // or to the folder ZELTARO_PICTURES_DIR names).
@@ -8,6 +9,9 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -20,6 +24,7 @@
 #include <QRect>
 #include <QSet>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 #include <csignal>
 #include <functional>
@@ -170,11 +175,21 @@ public:
         return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
     }
 
+    // A program of the desktop (a panel, a notification daemon) on this display and the given
+    // session bus, ended with the display.
+    QProcess &StartOnSessionBus(const QString &program, const QStringList &args, const QString &sessionBus)
+    {
+        return Start(program, args, sessionBus);
+    }
+
 private:
-    QProcess &Start(const QString &program, const QStringList &args)
+    QProcess &Start(const QString &program, const QStringList &args, const QString &sessionBus = QString())
     {
         auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(Environment());
+        QProcessEnvironment env = Environment();
+        if (!sessionBus.isEmpty())
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus);
+        process->setProcessEnvironment(env);
         // Xvfb speaks on its standard output (the display number); the others' output is kept
         // for the failure message.
         if (program == QStringLiteral("Xvfb"))
@@ -784,4 +799,183 @@ TEST_F(LateStatusNotifierHostTest, AHostThatComesLaterGoesAndComesBackIsUsed)
 
     ::kill(pid_t(Program.processId()), SIGTERM);
     ExpectOrderlyEnd();
+}
+
+// XFCE's panel with only its system tray plugin (a StatusNotifier host, and an XEmbed tray) and
+// the dunst notification daemon, on a private session bus: the desktop a user has, not a
+// stand-in. Skipped where they are not installed (scripts/setup installs them).
+class XfceDesktopTest : public NoTrayHostTest {
+protected:
+    XfceDesktopTest()
+        : Bus(true)
+    {
+        SessionBus = Bus.Address();
+    }
+
+    void SetUp() override
+    {
+        for (const char *program : {"xfce4-panel", "dunst"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+                GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
+        // The panel's configuration in the test's home: one panel along the top with the tray
+        // plugin alone, so the panel skips its first-run question.
+        const QString folder = Home.ConfigHome() + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml");
+        QDir().mkpath(folder);
+        WriteFile(folder + QStringLiteral("/xfce4-panel.xml"), R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+)");
+        Display.StartOnSessionBus(QStringLiteral("xfce4-panel"), {}, Bus.Address());
+        Display.StartOnSessionBus(QStringLiteral("dunst"), {}, Bus.Address());
+        Check = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(Bus.Address(), QStringLiteral("xfce-check")));
+        ASSERT_TRUE(WaitUntil([this] { return WatcherProperty(QStringLiteral("IsStatusNotifierHostRegistered")).toBool(); }))
+            << "the panel's StatusNotifier host did not register";
+    }
+
+    void TearDown() override
+    {
+        Check.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("xfce-check"));
+    }
+
+    QVariant WatcherProperty(const QString &name) const
+    {
+        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+        QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << watcher << name;
+        const QDBusMessage reply = Check->call(get, QDBus::Block, 2000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return QVariant();
+        return reply.arguments().constFirst().value<QDBusVariant>().variant();
+    }
+
+    QString FindWindowOf(const QString &className) const
+    {
+        return Display.Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                       QStringLiteral("--classname"), className})
+            .split(u'\n', Qt::SkipEmptyParts)
+            .value(0);
+    }
+
+    static void WriteFile(const QString &path, const QByteArray &text)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+            throw std::runtime_error("cannot write " + path.toStdString());
+    }
+
+    TPrivateSessionBus Bus;
+    std::unique_ptr<QDBusConnection> Check;
+};
+
+// Where the panel shows the icon: the box around the first image's green arrow (the tray
+// plugin is the panel's only plugin, so nothing else there is green).
+QRect GreenArea(const QImage &picture)
+{
+    QRect area;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.green() > c.red() + 40 && c.green() > c.blue() + 40)
+                area = area.united(QRect(x, y, 1, 1));
+        }
+    return area;
+}
+
+TEST_F(XfceDesktopTest, IconNotificationClickAndExitOnTheRealPanel)
+{
+    Db.Admin().Exec(QStringLiteral("UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id = 501"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true, false));
+    ASSERT_TRUE(WaitUntil([&] { return !WatcherProperty(QStringLiteral("RegisteredStatusNotifierItems")).toStringList().isEmpty(); }))
+        << "the icon did not register with the panel's watcher";
+    const QString panel = FindWindowOf(QStringLiteral("xfce4-panel"));
+    ASSERT_FALSE(panel.isEmpty());
+    const QRect panelArea = Geometry(panel);
+
+    // The icon on the panel, animating (its green frame comes and goes).
+    QRect icon;
+    ASSERT_TRUE(WaitUntil([&] {
+        icon = GreenArea(Picture(QStringLiteral("xfce-panel.png"), panelArea));
+        return !icon.isEmpty();
+    })) << "the panel shows no icon of ours";
+    icon = icon.translated(panelArea.topLeft()).adjusted(-6, -6, 6, 6) & panelArea;
+    const auto animates = [&] {
+        QSet<QByteArray> seen;
+        for (int look = 0; look < 8; ++look) {
+            const QImage picture = Picture(QStringLiteral("xfce-icon-look.png"), icon);
+            seen.insert(QByteArray(reinterpret_cast<const char *>(picture.constBits()), picture.sizeInBytes()));
+            QThread::msleep(150);
+        }
+        return seen.size() > 1;
+    };
+    EXPECT_TRUE(animates()) << "the icon does not animate while the alert runs";
+
+    // The alert as a notification of dunst, with its action.
+    QString bubble;
+    ASSERT_TRUE(WaitUntil([&] { return !(bubble = FindWindowOf(QStringLiteral("Dunst"))).isEmpty(); })) << "no notification on view";
+    Picture(QStringLiteral("xfce-dunst.png"), Geometry(bubble));
+
+    // The icon's click on the panel puts the window away and brings it back.
+    ClickAt(icon.center());
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }))
+        << "the icon's click: " << WmState(MainWindow).toStdString();
+    ClickAt(icon.center());
+    ASSERT_TRUE(WaitUntil([&] { return Shown(MainWindow) && WmState(MainWindow) == QStringLiteral("Normal"); }));
+
+    // dunst's middle click on the notification is its default action: the alert is dismissed,
+    // the window put away, the notification gone and the icon still.
+    bubble = FindWindowOf(QStringLiteral("Dunst"));
+    ASSERT_FALSE(bubble.isEmpty()) << "the notification went away";
+    ClickAt(Geometry(bubble).center(), 2);
+    EXPECT_TRUE(WaitUntil([&] { return Logged(QStringLiteral("Clear BalloonHint (AClear = True)")); })) << "the alert was not dismissed";
+    EXPECT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }));
+    EXPECT_TRUE(WaitUntil([&] { return FindWindowOf(QStringLiteral("Dunst")).isEmpty(); }));
+    EXPECT_FALSE(animates()) << "the icon still animates";
+
+    // "Выход" from the icon's menu on the panel (the tray plugin's own menu, built from the one
+    // the program exports, in the plugin's process) ends the program in order.
+    ClickAt(icon.center(), 3);
+    QString menu;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QString &window : Display.Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                             QStringLiteral("--classname"),
+                                                                             QStringLiteral("^(xfce4-panel|wrapper-2.0)$")})
+                                         .split(u'\n', Qt::SkipEmptyParts))
+            if (WindowType(window).contains(QStringLiteral("MENU"))) {
+                menu = window;
+                return true;
+            }
+        return false;
+    })) << "no menu";
+    Picture(QStringLiteral("xfce-menu.png"), Geometry(menu));
+    ClickAt(Geometry(menu).center());
+    ExpectOrderlyEnd();
+}
+
+// The program's end takes its notification away from the notification daemon.
+TEST_F(XfceDesktopTest, TheProgramsEndWithdrawsItsNotification)
+{
+    Db.Admin().Exec(QStringLiteral("UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id = 501"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true, false));
+    ASSERT_TRUE(WaitUntil([&] { return !FindWindowOf(QStringLiteral("Dunst")).isEmpty(); })) << "no notification on view";
+    ::kill(pid_t(Program.processId()), SIGTERM);
+    ExpectOrderlyEnd();
+    EXPECT_TRUE(WaitUntil([&] { return FindWindowOf(QStringLiteral("Dunst")).isEmpty(); })) << "the notification stayed";
 }

@@ -21,26 +21,29 @@ const QString WatcherName = u"org.kde.StatusNotifierWatcher"_s;
 const QString WatcherPath = u"/StatusNotifierWatcher"_s;
 } // namespace
 
-TPrivateSessionBus::TPrivateSessionBus()
+TPrivateSessionBus::TPrivateSessionBus(bool installedServices)
 {
-    // The session bus's rules without its service folders: nothing installed on the machine
-    // (a notification daemon, say) is started by the bus behind the test's back.
+    // The session bus's rules, without the folders of installed services unless asked: then
+    // nothing installed on the machine (a notification daemon, say) is started by the bus
+    // behind the test's back.
     FConfig.setFileTemplate(QDir::tempPath() + u"/zeltaro-bus-XXXXXX.conf"_s);
     if (!FConfig.open())
         throw std::runtime_error("no room for the bus configuration");
-    FConfig.write(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+    QByteArray config = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
   <listen>unix:tmpdir=/tmp</listen>
   <auth>EXTERNAL</auth>
-  <policy context="default">
+%SERVICEDIRS%  <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
 </busconfig>
-)");
+)";
+    config.replace("%SERVICEDIRS%", installedServices ? "  <standard_session_servicedirs/>\n" : "");
+    FConfig.write(config);
     FConfig.flush();
     const QByteArray command = "dbus-daemon --config-file=" + FConfig.fileName().toLocal8Bit() +
                                " --fork --print-address=1 --print-pid=1";

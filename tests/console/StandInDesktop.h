@@ -19,7 +19,9 @@ class QThread;
 // dbus-daemon with the session bus's rules, stopped by its pid.
 class TPrivateSessionBus {
 public:
-    TPrivateSessionBus();       // throws when dbus-daemon does not start
+    // `installedServices`: the bus may start the services installed on the machine (a real
+    // desktop's settings daemon, say); otherwise nothing is started behind the test's back.
+    explicit TPrivateSessionBus(bool installedServices = false);  // throws when dbus-daemon does not start
     ~TPrivateSessionBus();
     TPrivateSessionBus(const TPrivateSessionBus &) = delete;
     TPrivateSessionBus &operator=(const TPrivateSessionBus &) = delete;
