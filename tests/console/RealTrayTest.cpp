@@ -684,9 +684,8 @@ TEST_F(NoTrayHostTest, CloseAndMinimiseIconifyTheWindowToTheTaskbar)
     ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Iconic"); }))
         << "Alt+F4 without a tray: " << WmState(MainWindow).toStdString();
     EXPECT_EQ(Program.state(), QProcess::Running);
-    // The attention request is not checked here: openbox refuses "demands attention" for the
-    // window that still holds the focus after its iconify, and there is no other window here to
-    // take it.
+    // The attention request is checked below, with another window holding the focus: openbox
+    // refuses "demands attention" to the window that still holds it.
 
     // Back from the taskbar, then minimised: iconic again, not withdrawn.
     Display.Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), MainWindow});
@@ -979,3 +978,47 @@ TEST_F(XfceDesktopTest, TheProgramsEndWithdrawsItsNotification)
     ExpectOrderlyEnd();
     EXPECT_TRUE(WaitUntil([&] { return FindWindowOf(QStringLiteral("Dunst")).isEmpty(); })) << "the notification stayed";
 }
+
+// Without a tray, a window iconified while unread messages wait asks for attention (the taskbar
+// shows it as demanding attention); without unread messages it does not. Another program's
+// window holds the focus, as when the administrator works elsewhere.
+class NoTrayAttentionTest : public NoTrayHostTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NoTrayAttentionTest, IconifiedWithUnreadMessagesTheWindowAsksForAttention)
+{
+    const bool unread = GetParam();
+    if (unread)
+        Db.Admin().Exec(QStringLiteral("UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id = 501"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true, false));
+    if (unread) {
+        ASSERT_TRUE(WaitUntil([&] { return Logged(QStringLiteral("Play and show Notify")); }))
+            << LogLinesOf(LogFile).join(u'\n').toStdString();
+    }
+    // The administrator has the window in front, then turns to another program.
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), MainWindow});
+    QProcess &other = Display.StartOnSessionBus(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("+600+400"),
+                                                                             QStringLiteral("another program")},
+                                                QString());
+    ASSERT_TRUE(WaitUntil([&] {
+        const QString active = Display.Run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+        return !active.isEmpty() && active != MainWindow;
+    })) << "the other window did not take the focus";
+
+    // At a person's pace: Qt ends an attention request when its window gets the focus, so the
+    // focus the window had a moment ago must reach the program before it is minimised.
+    QThread::msleep(1000);
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), MainWindow});
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Iconic"); }));
+    const auto demands = [&] { return NetWmState(MainWindow).contains(QStringLiteral("_NET_WM_STATE_DEMANDS_ATTENTION")); };
+    if (unread)
+        EXPECT_TRUE(WaitUntil(demands, 5000)) << NetWmState(MainWindow).toStdString();
+    else
+        EXPECT_FALSE(WaitUntil(demands, 1500)) << "asks for attention with nothing unread";
+
+    other.terminate();
+    ::kill(pid_t(Program.processId()), SIGTERM);
+    ExpectOrderlyEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(RealTray, NoTrayAttentionTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Unread" : "AllRead"; });
