@@ -34,10 +34,36 @@ void TFormMain::ButtonNotifyClick()
         // Stored for nobody: the box names the characters, the text stays to be edited.
         throw TextNotHeldError(error, TNotHeldWhere::Announcement);
     }
-    data.ReopenAnnouncements();
-    // Only a list that shows the new announcement clears the box: after a failure the text
-    // stays for another attempt.
-    MemoNotify->clear();
+    FPostedAnnouncement = text;
+    data.FetchAnnouncements();
+    ShowAnnouncementsLoading();
+}
+
+void TFormMain::AnnouncementsArrived()
+{
+    if (FDM == nullptr)
+        return;
+    try {
+        FDM->TakeAnnouncements();
+    } catch (...) {
+        // The text stays for another attempt.
+        FPostedAnnouncement.reset();
+        ShowAnnouncementsLoading();
+        throw;
+    }
+    ShowAnnouncementsLoading();
+    // Only a list that shows the new announcement clears the box, and only of that text: the
+    // administrator may have begun the next one while the list was read.
+    if (FPostedAnnouncement && MemoText(*MemoNotify) == *FPostedAnnouncement)
+        MemoNotify->clear();
+    FPostedAnnouncement.reset();
+}
+
+void TFormMain::ShowAnnouncementsLoading()
+{
+    const bool loading = FDM != nullptr && FDM->AnnouncementsFetching();
+    LabelNotifyLoading->setText(ConsoleTexts::AnnouncementsLoading);
+    LabelNotifyLoading->setVisible(loading);
 }
 
 void TFormMain::ShowRecipientCount()

@@ -63,6 +63,9 @@ inline const QString AnnouncementTextNotHeld = QStringLiteral(
 // After this many characters the box only counts the rest: %1.
 inline const QString MoreCharactersNotHeld = QStringLiteral(" и ещё %1");
 
+// Above the announcement list while it is read.
+inline const QString AnnouncementsLoading = QStringLiteral("Загрузка списка рассылок…");
+
 // Above the user list while the server is out of reach.
 inline const QString OfflineSince = QStringLiteral("Нет связи с сервером с %1");
 inline const QString OfflineListUpdated = QStringLiteral(" · список обновлён в %1");

@@ -27,6 +27,11 @@
 #include <QTimer>
 
 namespace {
+
+// The name under which the user list's timer reports its own part of the tick: the request
+// for a reading. The tick's outcome is reported under the timer's name when the rows arrive.
+const char UserListRequestTick = 0;
+
 const QString ExitText = QStringLiteral("Выход");
 constexpr int SplitterMinSize = 30;
 }
@@ -173,7 +178,9 @@ void TFormMain::WireEvents()
         new TEnterKeyFilter([this](QObject *) { PressSendWhenConversationShown(); }, this));
 
     // ---- user list ----
-    ConnectTick(TimerUserList, this, [this] { TimerUserListTimer(); });
+    // The tick only starts a reading; whether it got through is known when the rows arrive,
+    // and that is where the tick's error and its success are reported (BindDataSources).
+    ConnectTick(TimerUserList, this, [this] { TimerUserListTimer(); }, &UserListRequestTick);
     DBGrid1->OnDrawColumnCell = [this](TDBGridDrawContext &context) { DBGrid1DrawColumnCell(context); };
     connect(Edit1, &QLineEdit::textChanged, this, Guarded([this] { Edit1Change(); }));
     connect(ButtonCopyLogin, &QAbstractButton::clicked, this, Guarded([this] { ButtonCopyLoginClick(); }));
@@ -251,7 +258,7 @@ void TFormMain::WireKeys()
     for (const int enter : {Qt::Key_Return, Qt::Key_Enter})
         key(QKeySequence(Qt::CTRL | enter), MemoSend, Qt::WidgetShortcut, [this] { BitBtnSend->click(); });
     key(QKeySequence(Qt::Key_F5), this, window, Guarded([this] {
-        UserRefresh();
+        TimerUserListTimer();
         MessageRefresh();
     }));
     key(QKeySequence(Qt::CTRL | Qt::Key_Down), this, window, Guarded([this] { MoveToUnread(+1); }));
@@ -305,10 +312,16 @@ void TFormMain::BindDataSources(TDM &dm)
     DBGrid1->SetDataSource(&dm.DSUserList);
     DBGrid2->SetDataSource(&dm.DSNotify);
     DBMemo1->SetDataSource(&dm.DSNotify);
+    dm.OnUserListArrived = GuardedTick(TimerUserList, [this] { UserListArrived(); });
+    dm.OnAnnouncementsArrived = Guarded([this] { AnnouncementsArrived(); });
 }
 
 void TFormMain::ReleaseDataModule()
 {
+    if (FDM != nullptr) {
+        FDM->OnUserListArrived = nullptr;
+        FDM->OnAnnouncementsArrived = nullptr;
+    }
     DBGrid1->SetDataSource(nullptr);
     DBGrid2->SetDataSource(nullptr);
     DBMemo1->SetDataSource(nullptr);

@@ -41,10 +41,13 @@ void TFormMain::FormCreate()
 
     CreateDataModule();
 
-    if (FDM->ConnectDB()) {
-        // Each timer starts and its tick runs once at once; a first tick that fails ends
-        // start-up here. The minute timer is started whatever that tick did: a console started
-        // while the server was briefly away would otherwise refresh its list once the server is
+    const bool connected = FDM->ConnectDB();
+    ShowAnnouncementsLoading();
+    if (connected) {
+        // Each timer starts and its tick runs once at once. The list's first tick is the reading
+        // that ConnectDB has started: its rows, or its failure, arrive once the window is
+        // shown. The minute timer is started whatever that tick did: a console started while
+        // the server was briefly away would otherwise refresh its list once the server is
         // back, yet never sound, show a balloon or animate for the rest of its run.
         TimerUserList->start();
         {

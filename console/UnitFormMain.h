@@ -75,9 +75,16 @@ public:
     void ButtonPathSoundClick();
 
     // ---- user list and unread detection (console/UserList.cpp) -----------------------------
-    // Re-queries the list, keeps the selected user and recomputes NewMessage. Raises.
+    // Re-queries the list here, keeps the selected user and recomputes NewMessage. Raises.
+    // Read marking's refresh: the statement before it has to be in the list it shows.
     void UserRefresh();
+    // The tick: the list is read again on the data module's own connection for it, and the
+    // window goes on meanwhile; a tick while that reading is under way starts none. The tick
+    // goes on when the rows arrive (UserListArrived).
     void TimerUserListTimer();
+    // The tick's rows have arrived: the refresh from remembering the selected user on, then the
+    // rest of the tick. Its error is the tick's (the same log lines and box).
+    void UserListArrived();
     // Draws the rows this administrator has not read in fuchsia; never raises.
     void DBGrid1DrawColumnCell(TDBGridDrawContext &context);
     void Edit1Change();
@@ -137,8 +144,15 @@ public:
 
     // ---- announcements (console/Announcements.cpp) -----------------------------------------
     // Stores the text of MemoNotify once for every user, or for the Android clients only, then
-    // reopens the announcement list; raises, the caller guards it.
+    // has the announcement list read again; raises, the caller guards it. The box is emptied
+    // once the list that shows the announcement has arrived (AnnouncementsArrived).
     void ButtonNotifyClick();
+    // The announcement list read again has arrived: shown, or its error boxed; the box keeps
+    // the text of an announcement whose list failed, or that the administrator has changed
+    // meanwhile.
+    void AnnouncementsArrived();
+    // "Загрузка списка рассылок…" above the list while it is read.
+    void ShowAnnouncementsLoading();
     // "Получателей: N" beside the recipients' choice, counted now while the page is on view;
     // "?" when the count fails.
     void ShowRecipientCount();
@@ -219,6 +233,11 @@ private:
     void WriteLog(const QString &message, bool boxAtOnce);
     void CreateDataModule();
     void BindDataSources(TDM &dm);
+    // The refresh of the user list from remembering the selected user on, around `reread`,
+    // which brings the rows (false: none newer than those on show, and the walk is skipped).
+    void RefreshUserList(const std::function<bool()> &reread);
+    // The rest of the tick once its refresh got through.
+    void FinishUserListTick();
     // The module in use for an operation that needs the database; raises when start-up
     // stopped before putting one to use.
     TDM &Data() const;
@@ -234,6 +253,11 @@ private:
     std::optional<QTime> FOfflineSince;
     std::optional<QTime> FLastGoodTick;
     int FKeptAccount = 0;
+    // Until the list has been shown once, the user to keep is the first one, as start-up's
+    // opening of the list selects it.
+    bool FUserListShown = false;
+    // The text of the announcement just stored, until its list arrives.
+    std::optional<QString> FPostedAnnouncement;
     // A log write failed and its box was shown; the next failures are silent until a write
     // succeeds again.
     bool FLogFailureShown = false;

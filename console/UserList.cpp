@@ -35,6 +35,14 @@ void TFormMain::UserRefresh()
 {
     if (FDM == nullptr)
         return;
+    RefreshUserList([this] {
+        FDM->ReopenUserList();
+        return true;
+    });
+}
+
+void TFormMain::RefreshUserList(const std::function<bool()> &reread)
+{
     // The column is named afresh at each refresh, so a changed number counts without Save; a
     // number that names no column finds nobody unread.
     const QString number = EditNumber->text();
@@ -57,10 +65,14 @@ void TFormMain::UserRefresh()
     // A refresh that failed has closed the list; the user selected before it is still the one
     // whose conversation is on screen, and the next good refresh must stop on that user, not
     // run off the end to whoever is last.
-    const int remembered = list.Active() ? SelectedAccount() : FKeptAccount;
+    int remembered = list.Active() ? SelectedAccount() : FKeptAccount;
     FKeptAccount = remembered;
 
-    FDM->ReopenUserList();
+    if (!reread())
+        return;
+    if (!FUserListShown)
+        remembered = SelectedAccount();
+    FUserListShown = true;
 
     NewMessage = false;
 
@@ -89,14 +101,27 @@ void TFormMain::UserRefresh()
 
 void TFormMain::TimerUserListTimer()
 {
+    if (FDM != nullptr)
+        FDM->FetchUserList();
+}
+
+void TFormMain::UserListArrived()
+{
+    if (FDM == nullptr)
+        return;
     try {
-        UserRefresh();
+        RefreshUserList([this] { return FDM->TakeUserList(); });
     } catch (const EMySQLNativeException &error) {
         // The server out of reach (the repair gave up): said above the list until a tick gets
         // through. An error of the statement itself is no outage: the server answered.
         ShowOffline(error.IsConnectionLost());
         throw;
     }
+    FinishUserListTick();
+}
+
+void TFormMain::FinishUserListTick()
+{
     FLastGoodTick = QTime::currentTime();
     ShowOffline(false);
     if (NewMessage)

@@ -151,6 +151,13 @@ const QString RelaxGroupBySQL = QStringLiteral(
     "SET SESSION sql_mode = REPLACE(REPLACE(REPLACE(@@SESSION.sql_mode,"
     "'ONLY_FULL_GROUP_BY,',''),',ONLY_FULL_GROUP_BY',''),'ONLY_FULL_GROUP_BY','')");
 
+// The fetchers' connections are set up as the interface connection is (this runs on their
+// threads, and so uses nothing of the module).
+void RelaxGroupBy(TSqlConnection &connection)
+{
+    connection.ExecDirect(RelaxGroupBySQL);
+}
+
 bool HasGuiApplication()
 {
     return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
@@ -169,7 +176,9 @@ TDM::TDM(const QString &exePath, TLogCallback log)
       DSUserList(&FDQueryUserList),
       DSNotify(&FDQueryNotify),
       FExePath(exePath),
-      FLog(std::move(log))
+      FLog(std::move(log)),
+      FUserListFetcher(std::make_unique<TListFetcher>(QStringLiteral("FDQueryUserList"), RelaxGroupBy)),
+      FNotifyFetcher(std::make_unique<TListFetcher>(QStringLiteral("FDQueryNotify"), RelaxGroupBy))
 {
     FDConnection.Params() = BuiltInParams;
     FDConnection.BeforeConnect = [this] { BeforeConnect(); };
@@ -225,6 +234,9 @@ TDM::TDM(const QString &exePath, TLogCallback log)
 
 TDM::~TDM()
 {
+    // A reading under way is cancelled first: nothing it fetched arrives once the module goes.
+    FUserListFetcher.reset();
+    FNotifyFetcher.reset();
     // The components outlive this body and the log callback (member order), but their
     // handlers point back here: closing the connection must not reach a half-destroyed module.
     for (TSqlQuery *query : {&FDQueryUserList, &FDQueryNotify, &FDQueryMessageList, &FDQuerySend,
@@ -254,7 +266,7 @@ void TDM::BeforeConnect()
 
 void TDM::AfterConnect(TSqlConnection &connection)
 {
-    connection.ExecDirect(RelaxGroupBySQL);
+    RelaxGroupBy(connection);
 }
 
 void TDM::DataModuleCreate()
@@ -275,14 +287,19 @@ bool TDM::ConnectDB()
     } catch (...) {
         openError = std::current_exception();
     }
-    // Runs whether the connection opened or not: opening a list opens the connection, so a
-    // failed first attempt gets a second one here. Its own error, if any, is the one raised.
+    if (!openError) {
+        // The window is shown while the lists are read; their failures arrive with them.
+        FetchUserList();
+        FetchAnnouncements();
+        return true;
+    }
+    // Whatever the first attempt did, the lists are opened: opening a list opens the
+    // connection, so a failed first attempt gets a second one here, with nothing on screen
+    // yet to keep going. Its own error, if any, is the one raised.
     FDQueryUserList.Open();
     FDQueryUserList.First();
     FDQueryNotify.Open();
-    if (openError)
-        std::rethrow_exception(openError);
-    return true;
+    std::rethrow_exception(openError);
 }
 
 QString StoredText(const QString &typed)
@@ -314,8 +331,120 @@ QString StoredText(const QString &typed)
 
 void TDM::ReopenUserList()
 {
+    ++FUserListReadsHere;
     FDQueryUserList.Close();
     FDQueryUserList.Open();
+}
+
+TListFetcher::TSettings TDM::FetchSettings() const
+{
+    return TListFetcher::TSettings{FDConnection.Params(), VendorLib, FDConnection.Reconnect};
+}
+
+void TDM::LogFetchEvents(const std::vector<TListFetcher::TEvent> &events, const QString &queryPrefix) const
+{
+    for (const TListFetcher::TEvent &event : events) {
+        switch (event.Source) {
+        case TListFetcher::TEvent::TSource::Query:
+            Log(queryPrefix + event.Message);
+            break;
+        case TListFetcher::TEvent::TSource::Connection:
+            Log(ConnectionErrorPrefix + event.Message);
+            break;
+        case TListFetcher::TEvent::TSource::Lost:
+            Log(ConnectionLostText);
+            break;
+        }
+    }
+}
+
+void TDM::ShowFetched(TSqlQuery &list, TListFetcher::TOutcome &outcome, const QString &queryPrefix)
+{
+    list.Close();
+    LogFetchEvents(outcome.Events, queryPrefix);
+    if (outcome.Error) {
+        try {
+            std::rethrow_exception(outcome.Error);
+        } catch (const EMySQLNativeException &error) {
+            // The server is out of reach for the fetch's link after its repair: the one link
+            // the lists used to share would have been closed by that repair, and this one is
+            // closed too, so the next statement here connects afresh instead of meeting a
+            // dead link.
+            if (error.IsConnectionLost())
+                FDConnection.Close();
+            throw;
+        }
+    }
+    list.Open(std::move(outcome.Rows));
+}
+
+bool TDM::FetchUserList()
+{
+    const bool started = FUserListFetcher->Start(FetchSettings(), FDQueryUserList.SQL(), [this](TListFetcher::TOutcome outcome) {
+        FArrivedUserList = std::move(outcome);
+        if (OnUserListArrived) {
+            OnUserListArrived();
+            return;
+        }
+        try {
+            TakeUserList();
+        } catch (...) {
+        }
+    });
+    if (started)
+        FUserListReadsAtFetch = FUserListReadsHere;
+    return started;
+}
+
+bool TDM::TakeUserList()
+{
+    if (!FArrivedUserList)
+        return false;
+    TListFetcher::TOutcome outcome = std::move(*FArrivedUserList);
+    FArrivedUserList.reset();
+    if (FUserListReadsAtFetch != FUserListReadsHere) {
+        LogFetchEvents(outcome.Events, UserListErrorPrefix);
+        if (outcome.Error)
+            std::rethrow_exception(outcome.Error);
+        return false;
+    }
+    ShowFetched(FDQueryUserList, outcome, UserListErrorPrefix);
+    return true;
+}
+
+void TDM::FetchAnnouncements()
+{
+    FDQueryNotify.Close();
+    if (FNotifyFetcher->Running()) {
+        FNotifyAgain = true;
+        return;
+    }
+    FNotifyFetcher->Start(FetchSettings(), FDQueryNotify.SQL(), [this](TListFetcher::TOutcome outcome) {
+        if (std::exchange(FNotifyAgain, false)) {
+            // Read before the latest request: what it logged stands, its rows are not shown.
+            LogFetchEvents(outcome.Events, NotifyErrorPrefix);
+            FetchAnnouncements();
+            return;
+        }
+        FArrivedNotify = std::move(outcome);
+        if (OnAnnouncementsArrived) {
+            OnAnnouncementsArrived();
+            return;
+        }
+        try {
+            TakeAnnouncements();
+        } catch (...) {
+        }
+    });
+}
+
+void TDM::TakeAnnouncements()
+{
+    if (!FArrivedNotify)
+        return;
+    TListFetcher::TOutcome outcome = std::move(*FArrivedNotify);
+    FArrivedNotify.reset();
+    ShowFetched(FDQueryNotify, outcome, NotifyErrorPrefix);
 }
 
 int TDM::CurrentAccount()

@@ -1,6 +1,7 @@
 #pragma once
 // The data module: the console's only door to the support database. It owns the connection,
 // the fixed statements and their data sources, and reports every database error to the log.
+#include "data/ListFetcher.h"
 #include "data/sql/SqlConnection.h"
 #include "data/sql/SqlQuery.h"
 #include "platform/Version.h"
@@ -56,7 +57,9 @@ public:
     // (a missing file) is raised to the creator; the module stays usable with the built-in list.
     void DataModuleCreate();
     // Opens the connection, then (whatever that did) the user list and the announcement list.
-    // Returns true or raises.
+    // Returns true or raises. Once the connection is open the lists are read on their own
+    // connections (FetchUserList, FetchAnnouncements) and arrive later, their failures too;
+    // when it failed, they are opened here, as a second attempt, and its error raised.
     bool ConnectDB();
     // The executable's version; needs no instance.
     static TAppVersion GetVersion();
@@ -69,6 +72,32 @@ public:
 
     // The user list read again from the server; left closed when that fails.
     void ReopenUserList();
+
+    // ---- the big reads, each on a connection and a thread of its own --------------------
+    // The window goes on while the server answers. What a read brought, rows or error, arrives
+    // in this thread's event loop: OnUserListArrived or OnAnnouncementsArrived is called, and
+    // the handler shows it with TakeUserList or TakeAnnouncements (without a handler the module
+    // shows it itself and drops an error, which its events have logged).
+
+    // Starts reading the user list again; false, and nothing starts, while the last reading
+    // has not arrived.
+    bool FetchUserList();
+    bool UserListFetching() const { return FUserListFetcher->Running(); }
+    // The reading that arrived, shown: the list is closed, the lines of the reading's error
+    // events are logged in their order, then its rows are shown with the first one current,
+    // or its error is raised and the list stays closed (a link the repair gave up on closes
+    // the connection too, as it would have here). False, and the list stays as it is, when it
+    // was read again here after that reading started: the rows on show are the newer ones (a
+    // failure is still logged and raised).
+    bool TakeUserList();
+    // Closes the announcement list and starts reading it again; a request while a reading is
+    // under way makes one more reading after it, whose rows are the ones shown.
+    void FetchAnnouncements();
+    bool AnnouncementsFetching() const { return FNotifyFetcher->Running(); }
+    // As TakeUserList, for the announcement list.
+    void TakeAnnouncements();
+    std::function<void()> OnUserListArrived;
+    std::function<void()> OnAnnouncementsArrived;
     // The current user's account number; 0 when the list is closed or empty.
     int CurrentAccount();
     // The current user's login; empty when the list is closed or empty.
@@ -124,6 +153,18 @@ private:
     void BeforeConnect();
     void AfterConnect(TSqlConnection &connection);
     void WireQueryError(TSqlQuery &query, const QString &prefix);
+    TListFetcher::TSettings FetchSettings() const;
+    void LogFetchEvents(const std::vector<TListFetcher::TEvent> &events, const QString &queryPrefix) const;
+    void ShowFetched(TSqlQuery &list, TListFetcher::TOutcome &outcome, const QString &queryPrefix);
     QString FExePath;
     TLogCallback FLog;
+    std::unique_ptr<TListFetcher> FUserListFetcher;
+    std::unique_ptr<TListFetcher> FNotifyFetcher;
+    std::optional<TListFetcher::TOutcome> FArrivedUserList;
+    std::optional<TListFetcher::TOutcome> FArrivedNotify;
+    // Synchronous readings of the user list so far, and their number when the fetch under way
+    // started: a reading here since then makes its rows stale.
+    quint64 FUserListReadsHere = 0;
+    quint64 FUserListReadsAtFetch = 0;
+    bool FNotifyAgain = false;
 };

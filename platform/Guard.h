@@ -105,8 +105,10 @@ auto GuardedTick(const void *tick, F handler)
 }
 
 // Connects a timer's tick to `handler` through the tick's guard; the one way a timer is wired.
+// A tick whose work goes on elsewhere reports under another name (`tick`), so that starting
+// that work does not count as the tick having run through.
 template <class F>
-QMetaObject::Connection ConnectTick(QTimer *timer, const QObject *context, F handler)
+QMetaObject::Connection ConnectTick(QTimer *timer, const QObject *context, F handler, const void *tick = nullptr)
 {
-    return QObject::connect(timer, &QTimer::timeout, context, GuardedTick(timer, std::move(handler)));
+    return QObject::connect(timer, &QTimer::timeout, context, GuardedTick(tick ? tick : timer, std::move(handler)));
 }

@@ -11,7 +11,7 @@
     X(mysql_num_rows) X(mysql_row_tell) X(mysql_row_seek) X(mysql_field_count)                 \
     X(mysql_affected_rows) X(mysql_errno) X(mysql_error) X(mysql_sqlstate)                     \
     X(mysql_real_escape_string) X(mysql_character_set_name) X(mysql_thread_id)        \
-    X(mysql_get_ssl_cipher) X(mysql_ping)
+    X(mysql_get_ssl_cipher) X(mysql_ping) X(mysql_get_socket)
 
 class TClientLibrary {
 public:

@@ -111,9 +111,13 @@ unsigned TSqlConnection::TImpl::NumberParam(const QString &name, unsigned absent
 
 void TSqlConnection::TImpl::CloseLink()
 {
-    if (Mysql)
-        Library->mysql_close(Mysql);
-    Mysql = nullptr;
+    {
+        const std::lock_guard lock(LinkGuard);
+        Socket = -1;
+        if (Mysql)
+            Library->mysql_close(Mysql);
+        Mysql = nullptr;
+    }
     Converter.reset();
 }
 
@@ -220,9 +224,13 @@ void TSqlConnection::TImpl::ConnectOnce()
         throw EConnectionFailure(QStringLiteral("TLS connection refused: the server does not offer an encrypted connection"),
                                  CR_SSL_CONNECTION_ERROR, QStringLiteral("HY000"));
     }
-    Mysql = mysql;
+    {
+        const std::lock_guard lock(LinkGuard);
+        Mysql = mysql;
+        Socket = int(Library->mysql_get_socket(mysql));
+    }
     try {
-        Converter = std::make_unique<TCharsetConverter>(AgreedCharacterSet(mysql));
+        Converter = std::make_shared<const TCharsetConverter>(AgreedCharacterSet(mysql));
         if (Owner.AfterConnect)
             Owner.AfterConnect(Owner);
     } catch (...) {
@@ -256,10 +264,14 @@ void TSqlConnection::TImpl::Repair(const EMySQLNativeException &first)
     const TSqlConnection::TReconnectPolicy &policy = Owner.Reconnect;
     for (int attempt = 1; attempt <= policy.Attempts; ++attempt) {
         if (attempt > 1 && policy.DelayMs > 0) {
-            // A plain sleep: an event loop here would let a timer use the connection.
+            // A plain wait, no event loop: a timer would use the connection meanwhile. Only
+            // the end of the program cuts it short.
             TBusy busy(*this);
-            std::this_thread::sleep_for(std::chrono::milliseconds(policy.DelayMs));
+            std::unique_lock lock(LinkGuard);
+            Woken.wait_for(lock, std::chrono::milliseconds(policy.DelayMs), [this] { return Cancelled.load(); });
         }
+        if (Cancelled)
+            break;
         try {
             ConnectOnce();
             return;
@@ -276,6 +288,8 @@ void TSqlConnection::TImpl::Repair(const EMySQLNativeException &first)
 
 void TSqlConnection::TImpl::Open()
 {
+    if (Cancelled)
+        throw EDatabaseError(QStringLiteral("The connection was cancelled: the program is ending"));
     try {
         ConnectOnce();
     } catch (const EMySQLNativeException &error) {

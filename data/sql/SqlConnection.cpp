@@ -4,6 +4,7 @@
 #include "data/sql/SqlQuery.h"
 
 #include <algorithm>
+#include <sys/socket.h>
 
 TSqlConnection::TSqlConnection() : FImpl(std::make_unique<TImpl>(*this)) {}
 
@@ -27,7 +28,27 @@ void TSqlConnection::Close()
     FImpl->CloseLink();
 }
 
+void TSqlConnection::Cancel()
+{
+    FImpl->Cancelled = true;
+    {
+        // The socket is shut, not closed: the library still owns it and closes it with the
+        // link, on its own thread; a read waiting on it returns at once.
+        const std::lock_guard lock(FImpl->LinkGuard);
+        if (FImpl->Socket >= 0)
+            ::shutdown(FImpl->Socket, SHUT_RDWR);
+    }
+    FImpl->Woken.notify_all();
+}
+
+bool TSqlConnection::Cancelled() const { return FImpl->Cancelled; }
+
 bool TSqlConnection::Connected() const { return FImpl->Mysql != nullptr; }
+
+unsigned long TSqlConnection::ServerThreadId() const
+{
+    return FImpl->Mysql ? FImpl->Library->mysql_thread_id(FImpl->Mysql) : 0;
+}
 
 QString TSqlConnection::CharacterSet() const
 {

@@ -67,9 +67,18 @@ public:
     void Open();                 // no-op when open; connection errors fire OnError and raise
     void Close();                // closes the queries' results too
     bool Connected() const;
+    // The server's number for this connection's session (its PROCESSLIST id); 0 when closed.
+    unsigned long ServerThreadId() const;
     // The character set the server really uses for this connection (after Open). Opening
     // fails, without a repair, when the server keeps another set than the one asked for.
     QString CharacterSet() const;
+
+    // The one member another thread may call, while the connection's own thread waits in it:
+    // the program is ending and that thread must come back now. A statement waiting for the
+    // server fails as on a lost link and is not repaired, a repair stops waiting and gives up,
+    // and the connection opens no more.
+    void Cancel();
+    bool Cancelled() const;
 
     // Runs one statement that returns no rows, on an open connection, outside the error
     // events and the repair; raises EMySQLNativeException. For set-up statements.

@@ -5,7 +5,10 @@
 #include "data/sql/ClientLibrary.h"
 #include "data/sql/SqlConnection.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class TSqlConnection::TImpl {
@@ -15,8 +18,17 @@ public:
     TSqlConnection &Owner;
     const TClientLibrary *Library = nullptr;
     MYSQL *Mysql = nullptr;
-    std::unique_ptr<TCharsetConverter> Converter;
+    // Shared with the results fetched over it, which keep their texts readable after the link
+    // is gone.
+    std::shared_ptr<const TCharsetConverter> Converter;
     std::vector<TSqlQuery *> Queries;
+
+    // What Cancel, called from another thread, reaches: the link's socket (-1 while there is
+    // none), guarded against the link being closed meanwhile, and the repair's wait.
+    std::mutex LinkGuard;
+    std::condition_variable Woken;
+    std::atomic<bool> Cancelled{false};
+    int Socket = -1;
 
     // Calls that wait for the server show the busy cursor, balanced also when they raise.
     class TBusy {

@@ -51,7 +51,7 @@ TSqlConnection::TOutcome TSqlConnection::TImpl::Run(const QByteArray &statement)
         if (!result && hasRows)
             RaiseError(mysql, TPhase::ReadingRows, converter);
         if (first && result)
-            outcome.Result = std::make_unique<TSqlResult>(lib, result);
+            outcome.Result = std::make_unique<TSqlResult>(lib, result, Converter);
         else if (result)
             lib.mysql_free_result(result);
         else if (first)
@@ -91,7 +91,7 @@ TSqlConnection::TOutcome TSqlConnection::Execute(const std::function<QByteArray(
             if (dynamic_cast<const EStatementFailure *>(&error) && statementError)
                 statementError(error);
             FImpl->FireError(error);
-            if (!error.IsConnectionLost())
+            if (!error.IsConnectionLost() || FImpl->Cancelled)
                 throw;
             if (kind == TStatementKind::Writes && sent && error.MayHaveReachedServer()) {
                 // The server may have stored it: running it again could store it twice. The

@@ -38,7 +38,7 @@ qint64 TField::AsLargeInt() const
     const auto [end, error] = std::from_chars(value, value + length, number);
     if (error != std::errc() || end != value + length)
         throw EDatabaseError(FQuery.Prefixed(QStringLiteral("Field '%1': \"%2\" is not a valid integer")
-                                                 .arg(FName, FQuery.FConnection.Converter().ToUnicode(value, qsizetype(length)))));
+                                                 .arg(FName, FQuery.FResult->Converter().ToUnicode(value, qsizetype(length)))));
     return number;
 }
 
@@ -56,7 +56,7 @@ QString TField::AsString() const
     const char *value = Raw(&length);
     if (!value)
         return QString();
-    return FQuery.FConnection.Converter().ToUnicode(value, qsizetype(length));
+    return FQuery.FResult->Converter().ToUnicode(value, qsizetype(length));
 }
 
 namespace {

@@ -166,7 +166,7 @@ TField &TSqlQuery::Field(int index)
 
 void TSqlQuery::BindFields(const TSqlResult &result)
 {
-    const TCharsetConverter &converter = FConnection.Converter();
+    const TCharsetConverter &converter = result.Converter();
     std::vector<QString> columnNames;
     for (int c = 0; c < result.ColumnCount(); ++c)
         columnNames.push_back(converter.ToUnicode(result.Column(c).name, result.Column(c).name_length));
@@ -219,6 +219,11 @@ void TSqlQuery::Open()
     std::unique_ptr<TSqlResult> result = FConnection.Execute([this] { return BuildStatement(); }, StatementError()).Result;
     if (!result)
         throw EDatabaseError(Prefixed(QStringLiteral("The statement returned no rows to open")));
+    Show(std::move(result));
+}
+
+void TSqlQuery::Show(std::unique_ptr<TSqlResult> result)
+{
     BindFields(*result);
     FResult = std::move(result);
     FCurrent = FResult->RowCount() > 0 ? 0 : -1;
@@ -227,6 +232,36 @@ void TSqlQuery::Open()
     FEof = FCurrent < 0;
     NotifyDataChanged();
 }
+
+void TSqlQuery::Open(TFetchedRows &&rows)
+{
+    Close();
+    if (!rows.FResult)
+        throw EDatabaseError(Prefixed(QStringLiteral("No rows to show")));
+    Show(std::move(rows.FResult));
+}
+
+TFetchedRows TSqlQuery::TakeRows()
+{
+    TFetchedRows rows;
+    if (!FResult)
+        return rows;
+    // The rows leave the connection's thread: their texts must not share its converter.
+    FResult->UseOwnConverter();
+    rows.FResult = std::move(FResult);
+    if (!FPersistentFields)
+        FFields.clear();
+    FCurrent = FActiveRecord = -1;
+    FBof = FEof = true;
+    NotifyDataChanged();
+    return rows;
+}
+
+TFetchedRows::TFetchedRows() = default;
+TFetchedRows::~TFetchedRows() = default;
+TFetchedRows::TFetchedRows(TFetchedRows &&other) noexcept = default;
+TFetchedRows &TFetchedRows::operator=(TFetchedRows &&other) noexcept = default;
+int TFetchedRows::RowCount() const { return FResult ? FResult->RowCount() : 0; }
 
 void TSqlQuery::Close()
 {

@@ -75,6 +75,23 @@ private:
     QString FString;
 };
 
+// The rows of an opened query taken out of it, to be shown by another query of the same
+// statement: fetched on a connection and a thread of their own, shown on the interface thread.
+// They need no connection any more and carry their own character set.
+class TFetchedRows {
+public:
+    TFetchedRows();
+    ~TFetchedRows();
+    TFetchedRows(TFetchedRows &&other) noexcept;
+    TFetchedRows &operator=(TFetchedRows &&other) noexcept;
+    bool Empty() const { return FResult == nullptr; }
+    int RowCount() const;
+
+private:
+    friend class TSqlQuery;
+    std::unique_ptr<TSqlResult> FResult;
+};
+
 class TSqlQuery : public QObject {
     Q_OBJECT
 public:
@@ -107,6 +124,13 @@ public:
     // ---- open, run, close ---------------------------------------------------------------
     // Opens the connection first when it is closed. Fetches every row; the first is current.
     void Open();
+    // Shows rows fetched elsewhere (see TFetchedRows) as Open shows its own: the query is
+    // closed first, the fields are bound to the rows' columns, the first row is current. A
+    // field that the rows lack raises, and the query stays closed. No statement runs.
+    void Open(TFetchedRows &&rows);
+    // The open query's rows, taken out of it: the query is closed and the rows kept by the
+    // caller. Empty when the query is closed.
+    TFetchedRows TakeRows();
     void Close();
     bool Active() const;
     // A statement that returns no rows.
@@ -166,6 +190,8 @@ private:
     void RefuseUnheld(const TSqlParam &param, const TCharsetConverter &converter) const;
     void RebuildParams();
     void BindFields(const TSqlResult &result);
+    // Binds the fields to `result`, keeps it, and makes its first row current.
+    void Show(std::unique_ptr<TSqlResult> result);
     void MoveTo(int row);
     void NotifyDataChanged();
     void NotifyCurrentChanged();

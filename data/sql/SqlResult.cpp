@@ -1,7 +1,10 @@
 #include "data/sql/SqlResult.h"
 
-TSqlResult::TSqlResult(const TClientLibrary &library, MYSQL_RES *result)
-    : FLibrary(library), FResult(result), FColumns(library.mysql_fetch_fields(result)),
+#include "data/sql/CharsetConverter.h"
+#include "data/sql/SqlError.h"
+
+TSqlResult::TSqlResult(const TClientLibrary &library, MYSQL_RES *result, std::shared_ptr<const TCharsetConverter> converter)
+    : FLibrary(library), FResult(result), FConverter(std::move(converter)), FColumns(library.mysql_fetch_fields(result)),
       FColumnCount(library.mysql_num_fields(result)),
       FRowCount(static_cast<int>(library.mysql_num_rows(result))),
       FNotIndexed(library.mysql_row_tell(result))
@@ -12,6 +15,19 @@ TSqlResult::TSqlResult(const TClientLibrary &library, MYSQL_RES *result)
 TSqlResult::~TSqlResult()
 {
     FLibrary.mysql_free_result(FResult);
+}
+
+const TCharsetConverter &TSqlResult::Converter() const
+{
+    if (!FConverter)
+        throw EDatabaseError(QStringLiteral("The rows have no character set"));
+    return *FConverter;
+}
+
+void TSqlResult::UseOwnConverter()
+{
+    if (FConverter)
+        FConverter = std::make_shared<const TCharsetConverter>(FConverter->Name());
 }
 
 void TSqlResult::Load(int row) const

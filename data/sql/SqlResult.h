@@ -3,12 +3,18 @@
 // never copied, and a value is converted only when a field reads it.
 #include "data/sql/ClientLibrary.h"
 
+#include <memory>
 #include <vector>
+
+class TCharsetConverter;
 
 class TSqlResult {
 public:
-    // Takes ownership of `result`, which must be a stored (fully fetched) result.
-    TSqlResult(const TClientLibrary &library, MYSQL_RES *result);
+    // Takes ownership of `result`, which must be a stored (fully fetched) result; its texts are
+    // in the character set of `converter` (none while a connection is still agreeing on it).
+    // A stored result no longer needs its connection: it may outlive it, and be read on
+    // another thread than the one that fetched it, by one thread at a time.
+    TSqlResult(const TClientLibrary &library, MYSQL_RES *result, std::shared_ptr<const TCharsetConverter> converter);
     ~TSqlResult();
     TSqlResult(const TSqlResult &) = delete;
     TSqlResult &operator=(const TSqlResult &) = delete;
@@ -18,11 +24,18 @@ public:
     const MYSQL_FIELD &Column(int column) const { return FColumns[column]; }
     // The value at (row, column); a null pointer for NULL. Valid while the result lives.
     const char *Value(int row, int column, unsigned long *length) const;
+    // Raises EDatabaseError when the result has no character set.
+    const TCharsetConverter &Converter() const;
+    // The converter is the connection's, shared with its other results; rows handed to
+    // another thread get one of their own, since a converter is not safe to use from two
+    // threads at once.
+    void UseOwnConverter();
 
 private:
     void Load(int row) const;
     const TClientLibrary &FLibrary;
     MYSQL_RES *FResult;
+    std::shared_ptr<const TCharsetConverter> FConverter;
     MYSQL_FIELD *FColumns;
     unsigned FColumnCount;
     int FRowCount;

@@ -37,8 +37,8 @@ QStringList Unstamped(const QStringList &lines, qsizetype before)
     return added;
 }
 
-// One tick of `timer` as the event loop delivers it, through the console's guard; a box the
-// tick raised has been shown when this returns.
+// One tick of `timer` as the event loop delivers it, through the console's guard; the lists it
+// had read have arrived, and a box the tick raised has been shown, when this returns.
 void Tick(QTimer *timer)
 {
     bool ticked = false;
@@ -55,6 +55,8 @@ void Tick(QTimer *timer)
     timer->setInterval(interval);
     QTest::qWait(20);
     ASSERT_TRUE(ticked);
+    if (DM != nullptr)
+        ASSERT_TRUE(WaitForReadings(*DM));
 }
 
 } // namespace

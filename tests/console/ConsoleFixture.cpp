@@ -50,7 +50,19 @@ TFormMain &ConsoleFixture::Start(int reconnectDelayMs)
     FLife->Window().OnDataModuleCreated = [reconnectDelayMs](TDM &dm) {
         dm.FDConnection.Reconnect.DelayMs = reconnectDelayMs;
     };
-    return FLife->Start();
+    TFormMain &window = FLife->Start();
+    // The program's window is shown at once and its lists arrive a moment later: the tests
+    // look at the console once they have.
+    if (window.DataModule() != nullptr)
+        EXPECT_TRUE(WaitForReadings(*window.DataModule())) << "the lists of start-up never arrived";
+    return window;
+}
+
+void ConsoleFixture::TickUserList(TFormMain &window)
+{
+    window.TimerUserListTimer();
+    if (window.DataModule() != nullptr)
+        EXPECT_TRUE(WaitForReadings(*window.DataModule())) << "the tick's rows never arrived";
 }
 
 void ConsoleFixture::Stop()

@@ -7,6 +7,7 @@
 #include "platform/Guard.h"
 #include "tests/support/ExeFolder.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/Readings.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 
@@ -40,6 +41,8 @@ protected:
     // A new program life (ending the one before): the window, its guarded start-up, shown.
     // Reconnection waits are cut to nothing unless `reconnectDelayMs` says otherwise.
     TFormMain &Start(int reconnectDelayMs = 0);
+    // One tick of the user list's timer, waited for until its rows (or its error box) arrived.
+    void TickUserList(TFormMain &window);
     // The program's end: data module, then window (which logs the end).
     void Stop();
     // The running window, or null once the program has ended.

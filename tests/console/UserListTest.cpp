@@ -143,12 +143,14 @@ TEST_F(UserListTest, FirstTickThatFailsKeepsTheOneSecondMarkerUntilATickGetsThro
     form.MemoMessage->clear();
     Db.Admin().Exec(u"RENAME TABLE zeltaro_users TO zeltaro_users_away"_s);
 
-    EXPECT_THROW(form.TimerUserListTimer(), EDatabaseError);
+    Boxes.clear();
+    TickUserList(form);
+    EXPECT_EQ(Boxes.size(), 1u) << "the failed tick's box";
     EXPECT_EQ(form.TimerUserList->interval(), 1000);
     EXPECT_TRUE(form.MemoMessage->toPlainText().isEmpty());
 
     Db.Admin().Exec(u"RENAME TABLE zeltaro_users_away TO zeltaro_users"_s);
-    form.TimerUserListTimer();
+    TickUserList(form);
     EXPECT_EQ(form.TimerUserList->interval(), 10000);
     // The selection outlived the failed refresh; its conversation comes with the switch.
     EXPECT_EQ(form.SelectedAccount(), 1);
@@ -170,7 +172,7 @@ TEST_F(UserListTest, UserWhoWritesIsAtTheTopInFuchsiaAfterTheNextTick)
                 "UPDATE zeltaro_users SET admin01_read = 0, admin02_read = 0, admin03_read = 0,"
                 " date_last_write = NOW() WHERE account_id = 3"_s);
 
-    form.TimerUserListTimer();
+    TickUserList(form);
 
     EXPECT_TRUE(form.NewMessage);
     EXPECT_EQ(form.DBGrid1->model()->index(0, 1).data().toString(), u"vera"_s);
@@ -231,7 +233,7 @@ TEST_F(UserListTest, NumberNamingNoColumnFindsNobodyUnreadWithoutAnError)
     ASSERT_TRUE(form.NewMessage);
     form.EditNumber->setText(u"04"_s);
 
-    form.TimerUserListTimer();
+    TickUserList(form);
 
     EXPECT_FALSE(form.NewMessage);
     EXPECT_EQ(form.SelectedAccount(), 1);
@@ -239,7 +241,7 @@ TEST_F(UserListTest, NumberNamingNoColumnFindsNobodyUnreadWithoutAnError)
 
     // Back to a valid number: the next tick finds the unread users again.
     form.EditNumber->setText(u"01"_s);
-    form.TimerUserListTimer();
+    TickUserList(form);
     EXPECT_TRUE(form.NewMessage);
 }
 
@@ -405,7 +407,7 @@ TEST_F(UserListTest, InvalidNumberIsShownAboveTheListAndLoggedOnceForEachNumber)
         // On view at once, before any refresh.
         EXPECT_EQ(line->isVisible(), step.Shown);
         for (int tick = 0; tick < step.Ticks; ++tick)
-            form.TimerUserListTimer();
+            TickUserList(form);
         EXPECT_EQ(line->isVisible(), step.Shown);
         if (step.Shown) {
             EXPECT_EQ(line->text(), text);
@@ -483,20 +485,26 @@ TEST_F(UserListTest, OfflineLineComesWithAnOutageAndGoesWithTheNextGoodTick)
     EXPECT_TRUE(form.LabelOffline->isHidden());
 
     server.Stop();
-    EXPECT_ANY_THROW(form.TimerUserListTimer());
+    Boxes.clear();
+    TickUserList(form);
+    EXPECT_EQ(Boxes.size(), 1u) << "the failed tick's box";
     EXPECT_FALSE(form.LabelOffline->isHidden());
     const QString line = form.LabelOffline->text();
     static const QRegularExpression shape(uR"(^Нет связи с сервером с \d\d:\d\d:\d\d · список обновлён в \d\d:\d\d:\d\d$)"_s);
     EXPECT_TRUE(shape.match(line).hasMatch()) << line.toStdString();
     QTest::qWait(1100);
-    EXPECT_ANY_THROW(form.TimerUserListTimer());
+    Boxes.clear();
+    TickUserList(form);
+    EXPECT_EQ(Boxes.size(), 1u) << "the failed tick's box";
     EXPECT_EQ(form.LabelOffline->text(), line) << "the outage's start or the last update moved";
 
     server.Start();
-    form.TimerUserListTimer();
+    TickUserList(form);
     EXPECT_TRUE(form.LabelOffline->isHidden());
 
     TAdminConnection(server.Address(), db.Name()).Exec(u"RENAME TABLE zeltaro_users TO zeltaro_users_away"_s);
-    EXPECT_ANY_THROW(form.TimerUserListTimer());
+    Boxes.clear();
+    TickUserList(form);
+    EXPECT_EQ(Boxes.size(), 1u) << "the failed tick's box";
     EXPECT_TRUE(form.LabelOffline->isHidden()) << "a statement error is no outage";
 }

@@ -2,6 +2,7 @@
 // each component, the order of the two lines of a failing statement, and the errors of the
 // layer itself that are raised but never logged.
 #include "tests/data/DMFixture.h"
+#include "tests/support/Readings.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -68,6 +69,7 @@ TEST(DMErrorLog, EachFailingStatementLogsItsQueryThenTheConnection)
     TConnectedDM connected(db.ConnectionParams());
     TDM &dm = *connected.DM;
     ASSERT_TRUE(dm.ConnectDB());
+    ASSERT_TRUE(WaitForReadings(dm));
     db.Admin().Exec(u"DROP TABLE zeltaro_message; DROP TABLE zeltaro_users"_s);
 
     const struct {
@@ -183,8 +185,9 @@ TEST(DMErrorLog, MissingClientLibraryIsRaisedNotLogged)
     EXPECT_EQ(dm->FDConnection.VendorLib, folder.Path() + QStringLiteral(ZELTARO_CLIENT_LIBRARY_NAME));
 }
 
-// ConnectDB returns true only when everything succeeded; otherwise the block's own error wins,
-// and step 1's error is raised even when the block's second attempt opened both lists.
+// ConnectDB returns true once the connection opened, and the lists arrive after it, a failure
+// of theirs logged when it arrives; when the connection failed, the block's own error wins, and
+// step 1's error is raised even when the block's second attempt opened both lists.
 TEST(DMConnectDB, RaisesTheBlocksErrorElseTheFirstAttempts)
 {
     const struct {
@@ -194,11 +197,13 @@ TEST(DMConnectDB, RaisesTheBlocksErrorElseTheFirstAttempts)
         QString Raised;      // empty: returns true
         bool UserListOpen;
         bool NotifyOpen;
+        QString LoggedOnArrival;
     } cases[] = {
-        {"all succeed", {}, {}, {}, true, true},
-        {"first attempt fails, block succeeds", {1}, {}, u"refused attempt 1"_s, true, true},
-        {"both attempts fail", {1, 2}, {}, u"refused attempt 2"_s, false, false},
-        {"announcement list fails", {}, u"DROP TABLE zeltaro_message"_s, u"zeltaro_message"_s, true, false},
+        {"all succeed", {}, {}, {}, true, true, {}},
+        {"first attempt fails, block succeeds", {1}, {}, u"refused attempt 1"_s, true, true, {}},
+        {"both attempts fail", {1, 2}, {}, u"refused attempt 2"_s, false, false, {}},
+        {"announcement list fails", {}, u"DROP TABLE zeltaro_message"_s, {}, true, false, u"FDQueryNotifyError: "_s},
+        {"user list fails", {}, u"DROP TABLE zeltaro_users"_s, {}, false, true, u"FDQueryUserListError: "_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -217,6 +222,7 @@ TEST(DMConnectDB, RaisesTheBlocksErrorElseTheFirstAttempts)
         };
         bool result = false;
         const TOutcome outcome = Outcome([&] { result = dm.ConnectDB(); });
+        ASSERT_TRUE(WaitForReadings(dm));
         if (c.Raised.isEmpty()) {
             EXPECT_EQ(outcome.Kind, u"none"_s) << outcome.Message.toStdString();
             EXPECT_TRUE(result);
@@ -226,6 +232,15 @@ TEST(DMConnectDB, RaisesTheBlocksErrorElseTheFirstAttempts)
         }
         EXPECT_EQ(dm.FDQueryUserList.Active(), c.UserListOpen);
         EXPECT_EQ(dm.FDQueryNotify.Active(), c.NotifyOpen);
+        const QStringList logged = connected.Log.Lines;
+        if (c.LoggedOnArrival.isEmpty()) {
+            EXPECT_TRUE(logged.isEmpty() || !c.Raised.isEmpty()) << logged.join(u'\n').toStdString();
+        } else {
+            // The statement's line, then the connection's, as a failure on the window's thread.
+            ASSERT_EQ(logged.size(), 2) << logged.join(u'\n').toStdString();
+            EXPECT_TRUE(logged[0].startsWith(c.LoggedOnArrival)) << logged[0].toStdString();
+            EXPECT_EQ(logged[1], u"FDConnectionError: "_s + logged[0].mid(c.LoggedOnArrival.size()));
+        }
     }
 }
 
@@ -245,6 +260,7 @@ TEST(DMBusyCursor, ShownDuringDatabaseWorkAndRestoredAfter)
         waitShown.push_back(cursor && cursor->shape() == Qt::WaitCursor);
     };
     ASSERT_TRUE(dm.ConnectDB());
+    ASSERT_TRUE(WaitForReadings(dm));
     dm.FDQueryMarkAsRead.SetSQL({u"UPDATE no_such_table SET x = 1"_s});
     EXPECT_THROW(dm.FDQueryMarkAsRead.ExecSQL(), EMySQLNativeException);
 

@@ -1,6 +1,7 @@
 // The data module against a server of the test's own that is down, goes away in the middle of
 // a statement, or runs with the full-group-by mode that MySQL 5.7 and 8 switch on by default.
 #include "tests/data/DMFixture.h"
+#include "tests/support/Readings.h"
 #include "tests/support/ExpectThrow.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ TEST(DMServerFault, ServerBackDuringRepairRerunsTheStatement)
     TDM &dm = *connected.DM;
     dm.FDConnection.Reconnect.DelayMs = 200;
     ASSERT_TRUE(dm.ConnectDB());
+    ASSERT_TRUE(WaitForReadings(dm));
 
     const struct {
         const char *Name;
@@ -104,6 +106,8 @@ TEST(DMServerFault, AnnouncementListWorksUnderFullGroupByMode)
     EXPECT_THROW(fresh.Rows(dm.FDQueryNotify.SQL().join(u'\n')), std::runtime_error);
 
     ASSERT_TRUE(dm.ConnectDB());
+
+    ASSERT_TRUE(WaitForReadings(dm));
     const std::vector<QStringList> expected = {
         {u"2024-06-01 12:00:00"_s, u"второе"_s, u"1"_s},
         {u"2024-05-01 12:00:00"_s, u"первое"_s, u"1"_s},
@@ -112,15 +116,23 @@ TEST(DMServerFault, AnnouncementListWorksUnderFullGroupByMode)
     EXPECT_TRUE(connected.Log.Lines.isEmpty()) << connected.Log.Lines.join(u'\n').toStdString();
 
     // A repaired connection is a new session with the server's mode again: the list must still
-    // open after the module's connection has been killed.
-    const QByteArray ownId = fresh.Scalar(
+    // open, here and on its reader's own connection, after the module's sessions (the window's
+    // and the readers') have been killed.
+    const std::vector<TRow> own = fresh.Rows(
         u"SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '%1' AND ID NOT IN (%2, %3)"_s
             .arg(db.Name()).arg(db.Admin().ThreadId()).arg(fresh.ThreadId()));
-    ASSERT_FALSE(ownId.isEmpty());
-    fresh.Exec(u"KILL "_s + QString::fromLatin1(ownId));
+    ASSERT_EQ(own.size(), 3u) << "the window's connection and the two readers'";
+    for (const TRow &row : own)
+        fresh.Exec(u"KILL "_s + QString::fromLatin1(*row[0]));
     dm.FDQueryNotify.Close();
     EXPECT_NO_THROW(dm.FDQueryNotify.Open());
     EXPECT_EQ(dm.FDQueryNotify.RecordCount(), 2);
     ASSERT_EQ(connected.Log.Lines.size(), 2) << connected.Log.Lines.join(u'\n').toStdString();
     EXPECT_TRUE(connected.Log.Lines[0].startsWith(u"FDQueryNotifyError: "_s));
+
+    dm.FetchAnnouncements();
+    ASSERT_TRUE(WaitForReadings(dm));
+    EXPECT_EQ(ReadRows(dm.FDQueryNotify, {u"date"_s, u"text"_s, u"masss_message"_s}), expected);
+    ASSERT_EQ(connected.Log.Lines.size(), 4) << connected.Log.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(connected.Log.Lines[2].startsWith(u"FDQueryNotifyError: "_s));
 }

@@ -1,6 +1,7 @@
 // The six statements against a real support database: what each list returns and in which
 // order, and what each insert stores.
 #include "tests/data/DMFixture.h"
+#include "tests/support/Readings.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,7 @@ TEST_F(DMStatementsTest, UserListIsNewestWriterFirstThenByLogin)
                     "(4, 'dave',  NULL, NULL, 1, 1, 1),"
                     "(5, 'aaron', '2024-03-01 10:00:00', NULL, 2, 1, 1)"_s);
     ASSERT_TRUE(DM().ConnectDB());
+    ASSERT_TRUE(WaitForReadings(DM()));
     EXPECT_EQ(DM().FDQueryUserList.RecNo(), 1);
 
     const std::vector<QStringList> expected = {
@@ -103,6 +105,7 @@ TEST_F(DMStatementsTest, UserListExposesOnlyItsDefinedFields)
     Db.Admin().Exec(u"INSERT INTO zeltaro_users (account_id, login, AndroidPelnix, admin04_read) "
                     "VALUES (1, 'bob', 1, 0)"_s);
     ASSERT_TRUE(DM().ConnectDB());
+    ASSERT_TRUE(WaitForReadings(DM()));
     TSqlQuery &list = DM().FDQueryUserList;
     EXPECT_EQ(list.FieldCount(), 7);
     EXPECT_EQ(list.FieldByName(u"admin01_read"_s).AsInteger(), 1);
@@ -133,6 +136,7 @@ TEST_F(DMStatementsTest, AnnouncementListShowsEachTextOnceNewestFirst)
                     "(3, '2024-07-01 00:00:00', 0, 1, 'Админ', 0, 'Обычный ответ'),"
                     "(4, '2024-07-01 00:00:00', 0, 0, NULL, NULL, 'Без пометки')"_s);
     ASSERT_TRUE(DM().ConnectDB());
+    ASSERT_TRUE(WaitForReadings(DM()));
     const std::vector<QStringList> expected = {
         {u"2024-06-01 09:00:00"_s, u"Новая версия"_s, u"1"_s},
         {u"2024-05-01 12:00:00"_s, u"Плановые работы"_s, u"1"_s},
@@ -238,6 +242,7 @@ TEST(DMStatementsCp1251, CyrillicTravelsThroughTheSingleByteCharset)
     db.Admin().Exec(u"INSERT INTO zeltaro_users (account_id, login, date_last_write) VALUES "
                     "(1, 'Ёлкин Пётр', '2024-01-01 00:00:00'), (2, 'ivanov', '2024-01-02 00:00:00')"_s);
     ASSERT_TRUE(dm.ConnectDB());
+    ASSERT_TRUE(WaitForReadings(dm));
     EXPECT_EQ(dm.FDConnection.CharacterSet(), u"cp1251"_s);
     dm.FDQueryUserList.Last();
     EXPECT_EQ(dm.FDQueryUserList.FieldByName(u"login"_s).AsString(), u"Ёлкин Пётр"_s);

@@ -2,6 +2,7 @@
 // never run a second time when the server may already have run them, and still run once when
 // the link died before they were sent.
 #include "tests/data/DMFixture.h"
+#include "tests/support/Readings.h"
 #include "tests/support/CutProxy.h"
 #include "tests/support/ExpectThrow.h"
 
@@ -25,6 +26,7 @@ protected:
                         "(1, 'anna', 0), (2, 'boris', 1), (3, 'vera', 1)"_s);
         Connected.DM->FDConnection.Reconnect.DelayMs = 10;
         EXPECT_TRUE(Connected.DM->ConnectDB());
+        EXPECT_TRUE(WaitForReadings(*Connected.DM));
     }
     TDM &DM() { return *Connected.DM; }
     int Count(const QString &sql) { return Utf8(Db.Admin().Scalar(sql)).toInt(); }
@@ -113,9 +115,8 @@ TEST_F(DMWriteOnceTest, AMarkingWhoseAnswerIsLostNeverSwallowsTheUsersNextMessag
 // stored once, and no error reaches the administrator.
 TEST_F(DMWriteOnceTest, AWriteOnALinkTheServerDroppedIsSentOnceOnTheMendedLink)
 {
-    const QByteArray id = Db.Admin().Scalar(
-        u"SELECT id FROM information_schema.processlist WHERE db = '%1' AND id <> CONNECTION_ID()"_s.arg(Db.Name()));
-    Db.Admin().Exec(u"KILL CONNECTION %1"_s.arg(Utf8(id)));
+    // The window's own session: the lists' readers have sessions of their own.
+    Db.Admin().Exec(u"KILL CONNECTION %1"_s.arg(DM().FDConnection.ServerThreadId()));
     Connected.Log.Lines.clear();
 
     EXPECT_NO_THROW(DM().StoreReply(3, u"Администратор"_s, u"после простоя"_s));
@@ -140,6 +141,7 @@ TEST(DMWriteOnce, AWriteThatOutlivesTheReadTimeOutIsNotRunAgain)
     TDM &dm = *connected.DM;
     dm.FDConnection.Reconnect.DelayMs = 10;
     ASSERT_TRUE(dm.ConnectDB());
+    ASSERT_TRUE(WaitForReadings(dm));
 
     db.Admin().Exec(u"CREATE TRIGGER slow_write BEFORE INSERT ON zeltaro_message FOR EACH ROW SET @slept = SLEEP(2)"_s);
     ExpectThrow<EWriteOutcomeUnknown>([&] { dm.StoreReply(1, u"Администратор"_s, u"медленный ответ"_s); }, "slow reply");

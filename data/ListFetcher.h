@@ -1,0 +1,57 @@
+#pragma once
+// A list read on a connection and a thread of its own, so that the window goes on while the
+// server answers a big read. The only place of the console that knows about threads: the
+// connection and its query live and die on the fetcher's thread, and what they fetched, the
+// rows or the error, comes back to the thread that asked, in its event loop, as a plain value.
+#include "data/sql/SqlConnection.h"
+#include "data/sql/SqlQuery.h"
+
+#include <QStringList>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TListFetcher {
+public:
+    // How the fetcher's connection reaches the server: a copy of the interface connection's
+    // settings, taken at each fetch.
+    struct TSettings {
+        QStringList Params;
+        QString VendorLib;
+        TSqlConnection::TReconnectPolicy Reconnect;
+    };
+
+    // An error event of the fetch, to be logged on the interface thread under its prefix.
+    struct TEvent {
+        enum class TSource { Query, Connection, Lost } Source;
+        QString Message;
+    };
+
+    struct TOutcome {
+        TFetchedRows Rows;              // empty when the fetch failed
+        std::exception_ptr Error;       // what the fetch raised; null when it got its rows
+        std::vector<TEvent> Events;     // its error events, in the order they fired
+    };
+
+    // `queryName` names the fetcher's query in its errors, as the interface's query is named;
+    // `afterConnect` runs on the fetcher's thread after each connect of its connection.
+    TListFetcher(const QString &queryName, std::function<void(TSqlConnection &)> afterConnect);
+    // Cancels a fetch under way and waits for the thread, a few seconds at most: a thread
+    // still waiting for a connect then is left to the end of the process, and what it fetches
+    // goes nowhere.
+    ~TListFetcher();
+    TListFetcher(const TListFetcher &) = delete;
+    TListFetcher &operator=(const TListFetcher &) = delete;
+
+    // Runs `sql` on the fetcher's connection; `done` is called with the outcome on the calling
+    // thread's event loop (never inside Start). False, and nothing starts, while a fetch is
+    // under way: its outcome has not been handed over yet.
+    bool Start(const TSettings &settings, const QStringList &sql, std::function<void(TOutcome)> done);
+    bool Running() const { return FRunning; }
+
+private:
+    struct TShared;
+    std::shared_ptr<TShared> F;
+    bool FRunning = false;
+};
