@@ -44,17 +44,19 @@ void TFormMain::FormCreate()
     const bool connected = FDM->ConnectDB();
     ShowAnnouncementsLoading();
     if (connected) {
-        // Each timer starts and its tick runs once at once. The list's first tick is the reading
-        // that ConnectDB has started: its rows, or its failure, arrive once the window is
-        // shown. The minute timer is started whatever that tick did: a console started while
-        // the server was briefly away would otherwise refresh its list once the server is
-        // back, yet never sound, show a balloon or animate for the rest of its run.
+        // Each timer starts and its tick runs once. The list's first tick is the reading that
+        // ConnectDB has started: its rows, or its failure, arrive once the window is shown,
+        // and the minute's first tick runs right after a first tick that got through, so that
+        // an unread user it found alerts at once (UserListArrived). The minute timer is
+        // started whatever that tick did: a console started while the server was briefly away
+        // would otherwise refresh its list once the server is back, yet never sound, show a
+        // balloon or animate for the rest of its run.
         TimerUserList->start();
         {
             const auto startNotify = qScopeGuard([this] { TimerNotify->start(); });
             TimerUserListTimer();
         }
-        TimerNotifyTimer();
+        FFirstNotifyTickPending = true;
     }
 
     PageControl->setCurrentWidget(TSMain);

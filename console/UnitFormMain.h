@@ -256,6 +256,9 @@ private:
     // Until the list has been shown once, the user to keep is the first one, as start-up's
     // opening of the list selects it.
     bool FUserListShown = false;
+    // Start-up's first minute tick waits for the list's first rows (and is skipped when that
+    // tick fails, as the rest of a start-up whose tick failed is).
+    bool FFirstNotifyTickPending = false;
     // The text of the announcement just stored, until its list arrives.
     std::optional<QString> FPostedAnnouncement;
     // A log write failed and its box was shown; the next failures are silent until a write

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -109,6 +110,7 @@ void TFormMain::UserListArrived()
 {
     if (FDM == nullptr)
         return;
+    const bool startUp = std::exchange(FFirstNotifyTickPending, false);
     try {
         RefreshUserList([this] { return FDM->TakeUserList(); });
     } catch (const EMySQLNativeException &error) {
@@ -118,6 +120,8 @@ void TFormMain::UserListArrived()
         throw;
     }
     FinishUserListTick();
+    if (startUp)
+        TimerNotifyTimer();
 }
 
 void TFormMain::FinishUserListTick()

@@ -69,6 +69,8 @@ protected:
         Choose(recipients);
         Window()->MemoNotify->setPlainText(text);
         Window()->ButtonNotify->click();
+        // The list is read again on its own connection: the box empties once it has arrived.
+        EXPECT_TRUE(WaitForReadings(*DM));
     }
 
     // Account -> number of announcement copies of `utf8Text` stored for it.
@@ -186,6 +188,8 @@ TEST_F(AnnouncementsTest, TextPastedWithCrLfIsStoredWithSingleCrLfBreaks)
     Window()->MemoNotify->clear();
     Window()->MemoNotify->insertPlainText(QStringLiteral("первая\r\nвторая\rтретья"));
     Window()->ButtonNotify->click();
+    // The list is read again on its own connection: the box empties once it has arrived.
+    EXPECT_TRUE(WaitForReadings(*DM));
 
     EXPECT_EQ(Accounts(CopiesOf("первая\r\nвторая\r\nтретья")), AllUsers);
 }
@@ -195,6 +199,8 @@ TEST_F(AnnouncementsTest, EmptyBoxSendsNothing)
     Window()->RGNotifyPostAndroid->setChecked(true);
     Window()->MemoNotify->clear();
     Window()->ButtonNotify->click();
+    // The list is read again on its own connection: the box empties once it has arrived.
+    EXPECT_TRUE(WaitForReadings(*DM));
 
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
     EXPECT_EQ(AnnouncementRows(), 0);
@@ -350,6 +356,8 @@ TEST_F(AnnouncementsFaultTest, AndroidOnlyFailingWithTheServerDownThenAllReaches
     form.RGNotifyPostAndroid->setChecked(true);
     form.MemoNotify->setPlainText(QStringLiteral("Не дошло"));
     form.ButtonNotify->click();
+    // The list is read again on its own connection: the box empties once it has arrived.
+    EXPECT_TRUE(WaitForReadings(*DM));
 
     ASSERT_EQ(Boxes.size(), 1u);
     const QStringList lines = LogLines().mid(logged);
@@ -365,6 +373,8 @@ TEST_F(AnnouncementsFaultTest, AndroidOnlyFailingWithTheServerDownThenAllReaches
     form.RGNotifyPostAll->setChecked(true);
     form.MemoNotify->setPlainText(QStringLiteral("Всем после сбоя"));
     form.ButtonNotify->click();
+    // The list is read again on its own connection: the box empties once it has arrived.
+    EXPECT_TRUE(WaitForReadings(*DM));
 
     EXPECT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(admin.Scalar(QStringLiteral("SELECT COUNT(DISTINCT account_id) FROM zeltaro_message"

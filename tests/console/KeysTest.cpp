@@ -77,6 +77,9 @@ TEST_F(KeysTest, F5RefreshesTheListAndTheConversationNow)
     SeedMessages(Db.Admin(), {{1, u"2024-03-01 10:01:00"_s, 0, {}, u"Клиент"_s, u"второе"_s}});
 
     QTest::keyClick(form.DBGrid1, Qt::Key_F5);
+    // The conversation at once; the list once its rows have arrived.
+    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"второе"_s));
+    ASSERT_TRUE(WaitForReadings(*form.DataModule()));
 
     EXPECT_EQ(form.DBGrid1->model()->rowCount(), 2);
     EXPECT_EQ(form.SelectedAccount(), 1);

@@ -657,11 +657,13 @@ TEST_F(RealTrayTest, WhileAnErrorBoxWaitsTheTrayTogglesTheWindowAndItsExitEndsTh
     ExpectOrderlyEnd();
 }
 
-// Start-up itself waits in a box (its first refresh failed) before the window is shown:
-// "Выход" from the tray ends the program there, without entering the message loop.
+// Start-up itself waits in a box (the server refused its connection) before the window is
+// shown: "Выход" from the tray ends the program there, without entering the message loop.
 TEST_F(RealTrayTest, ExitChosenWhileStartUpWaitsInItsBoxEndsTheProgram)
 {
-    Db.Admin().Exec(QStringLiteral("RENAME TABLE zeltaro_users TO zeltaro_users_away"));
+    QStringList params = Db.ConnectionParams();
+    SetParamLine(params, QStringLiteral("Password"), QStringLiteral("not-the-password"));
+    Exe.WriteConnectionFile(params);
     ASSERT_NO_FATAL_FAILURE(StartProgram(false));
     ASSERT_TRUE(WaitUntil([&] { return !FindDialog().isEmpty(); }))
         << "no error box; log:\n" << LogLinesOf(LogFile).join(u'\n').toStdString();

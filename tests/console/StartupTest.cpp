@@ -160,9 +160,10 @@ TEST_F(StartupTest, UnreachableServerLeavesSettingsShownAndTimersOff)
 }
 
 // Start-up connects, then its first tick fails (here the conversation's statement, refused for
-// a column gone from the messages table; in life the server going away for a moment): start-up
-// ends in that tick's box, as ever, but the minute timer runs, so the unread user the list has
-// found brings the alert as on any other day, and the list goes on being retried.
+// a column gone from the messages table; in life the server going away for a moment): the tick
+// arrives once the window is up, on "Основное", and ends in its box, but the minute timer runs,
+// so the unread user the list has found brings the alert as on any other day, and the list
+// goes on being retried.
 TEST_F(StartupTest, FirstTickThatFailsStillLeavesTheMinuteTimerRunning)
 {
     TScratchDatabase db;
@@ -174,8 +175,8 @@ TEST_F(StartupTest, FirstTickThatFailsStillLeavesTheMinuteTimerRunning)
 
     ASSERT_GE(Boxes.size(), 1u);
     EXPECT_TRUE(Boxes[0].Text.contains(QStringLiteral("service_text"))) << Boxes[0].Text.toStdString();
-    // Start-up ended in the tick: still on the settings page, the list retried every second.
-    EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheet3);
+    // Start-up went through before the tick's rows arrived; the list is retried every second.
+    EXPECT_EQ(form.PageControl->currentWidget(), form.TSMain);
     EXPECT_TRUE(form.TimerUserList->isActive());
     EXPECT_EQ(form.TimerUserList->interval(), 1000);
     EXPECT_TRUE(form.TimerNotify->isActive()) << "no alert would come for the rest of the run";
