@@ -1,6 +1,7 @@
 #include "data/ListFetcher.h"
 
 #include <QObject>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -32,6 +33,7 @@ struct TListFetcher::TShared {
     // The connection of the fetcher's thread, reachable for Cancel while it exists.
     TSqlConnection *Connection = nullptr;
     std::thread Thread;
+    std::atomic<unsigned long> SessionId{0};
 
     // Fetcher's thread only.
     std::unique_ptr<TSqlConnection> OwnConnection;
@@ -120,6 +122,7 @@ void TListFetcher::TShared::Fetch(const TSettings &settings, const QStringList &
         Query->Close();
     }
     Events = nullptr;
+    SessionId = connection.ServerThreadId();
 }
 
 TListFetcher::TListFetcher(const QString &queryName, std::function<void(TSqlConnection &)> afterConnect)
@@ -150,6 +153,11 @@ TListFetcher::~TListFetcher()
         else
             F->Thread.detach();
     }
+}
+
+unsigned long TListFetcher::SessionId() const
+{
+    return F->SessionId;
 }
 
 bool TListFetcher::Start(const TSettings &settings, const QStringList &sql, std::function<void(TOutcome)> done)

@@ -83,6 +83,8 @@ public:
     // has not arrived.
     bool FetchUserList();
     bool UserListFetching() const { return FUserListFetcher->Running(); }
+    // The server's number for the user-list reader's session (0: none open).
+    unsigned long UserListReaderSession() const { return FUserListFetcher->SessionId(); }
     // The reading that arrived, shown: the list is closed, the lines of the reading's error
     // events are logged in their order, then its rows are shown with the first one current,
     // or its error is raised and the list stays closed (a link the repair gave up on closes

@@ -116,14 +116,15 @@ TEST_P(FailoverTest, NodeInUseKilledAtEachKindOfMoment)
     const struct {
         const char *Name;
         bool DuringStatement;   // else killed while the console sits between ticks
+        bool OnListReader;      // the statement is the list's reader's, else the window's
         std::function<void()> Prepare;
         std::function<void()> Act;
         int Stored;             // message rows the act adds
         std::function<void(TNodeReader &)> Check;
     } steps[] = {
-        {"(a) between ticks", false, [] {}, [&] { Tick(form.TimerUserList); }, 0, [](TNodeReader &) {}},
-        {"(b) list tick", true, [] {}, [&] { Tick(form.TimerUserList); }, 0, [](TNodeReader &) {}},
-        {"(c) reply", true,
+        {"(a) between ticks", false, true, [] {}, [&] { Tick(form.TimerUserList); }, 0, [](TNodeReader &) {}},
+        {"(b) list tick", true, true, [] {}, [&] { Tick(form.TimerUserList); }, 0, [](TNodeReader &) {}},
+        {"(c) reply", true, false,
          [&] {
              account = form.SelectedAccount();
              ASSERT_NE(account, 0);
@@ -136,7 +137,7 @@ TEST_P(FailoverTest, NodeInUseKilledAtEachKindOfMoment)
                        "1");
              EXPECT_TRUE(form.MemoSend->toPlainText().isEmpty());
          }},
-        {"(d) marking", true,
+        {"(d) marking", true, false,
          [&] {
              account = form.SelectedAccount();
              ASSERT_NE(account, 0);
@@ -146,7 +147,7 @@ TEST_P(FailoverTest, NodeInUseKilledAtEachKindOfMoment)
          [&](TNodeReader &node) {
              EXPECT_EQ(node.Scalar(u"SELECT admin01_read FROM %1 WHERE account_id = %2"_s.arg(users).arg(account)), "1");
          }},
-        {"(e) announcement to all", true,
+        {"(e) announcement to all", true, false,
          [&] {
              form.RGNotifyPostAll->setChecked(true);
              form.MemoNotify->setPlainText(u"Объявление через %1"_s.arg(route));
@@ -168,8 +169,13 @@ TEST_P(FailoverTest, NodeInUseKilledAtEachKindOfMoment)
         form.ButtonMarkAllAsRead->click();
         ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
         ASSERT_FALSE(form.TrayIcon->Animated());
-        const std::optional<int> used = Cluster().NodeServing(db.Name());
-        ASSERT_TRUE(used.has_value());
+        // The console has a session for the window's statements and one for each list's reader,
+        // which may sit on different nodes after a failover: the node killed is the one whose
+        // session runs the step's statement.
+        const unsigned long session = step.OnListReader ? DM->UserListReaderSession() : DM->FDConnection.ServerThreadId();
+        ASSERT_NE(session, 0u);
+        const std::optional<int> used = Cluster().NodeHoldingSession(db.Name(), session);
+        ASSERT_TRUE(used.has_value()) << "session " << session << " on no node, or on two";
         step.Prepare();
         const qsizetype logBefore = LogLines().size();
 

@@ -164,6 +164,22 @@ std::optional<int> TTestCluster::NodeServing(const QString &database) const
     return std::nullopt;
 }
 
+std::optional<int> TTestCluster::NodeHoldingSession(const QString &database, unsigned long sessionId) const
+{
+    std::optional<int> holder;
+    for (int n : RunningNodes()) {
+        TAdminConnection admin(Node(n));
+        const QByteArray sessions = admin.Scalar(
+            u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1' AND ID = %2"_s.arg(database).arg(sessionId));
+        if (sessions.toInt() == 0)
+            continue;
+        if (holder)
+            return std::nullopt;
+        holder = n;
+    }
+    return holder;
+}
+
 bool TTestCluster::KillDuringStatement(int node, const std::function<void()> &act)
 {
     const qint64 pid = Pid(node);

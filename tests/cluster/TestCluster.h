@@ -32,6 +32,9 @@ public:
     // The node that holds the one session on `database` other than the asking one's; nothing
     // when no running node holds one.
     std::optional<int> NodeServing(const QString &database) const;
+    // The node that holds the session `sessionId` in `database`; none when no running node,
+    // or more than one, has a session of that number there.
+    std::optional<int> NodeHoldingSession(const QString &database, unsigned long sessionId) const;
 
     // Stops node `node` (SIGSTOP) so that it takes no more bytes from its clients, runs `act`,
     // and, from another thread, kills the node (SIGKILL) as soon as a client's statement sits
