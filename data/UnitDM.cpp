@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScopeGuard>
+#include <algorithm>
 #include <exception>
 
 const QString ClientLibraryFileName = QStringLiteral(ZELTARO_CLIENT_LIBRARY_NAME);
@@ -375,6 +376,15 @@ void TDM::ShowFetched(TSqlQuery &list, TListFetcher::TOutcome &outcome, const QS
             throw;
         }
     }
+    // The reader had to repair its link to get through: the server went away and came back,
+    // and the window's own idle link is dead too. Dropped now, it connects afresh at its next
+    // statement instead of logging that statement's failure and its repair, as the one
+    // connection they used to share had been mended by this repair.
+    const bool repaired = std::any_of(outcome.Events.begin(), outcome.Events.end(), [](const TListFetcher::TEvent &event) {
+        return event.Source == TListFetcher::TEvent::TSource::Connection;
+    });
+    if (repaired)
+        FDConnection.DropLink();
     list.Open(std::move(outcome.Rows));
 }
 

@@ -43,6 +43,11 @@ void TSqlConnection::Cancel()
 
 bool TSqlConnection::Cancelled() const { return FImpl->Cancelled; }
 
+void TSqlConnection::DropLink()
+{
+    FImpl->CloseLink();
+}
+
 bool TSqlConnection::Connected() const { return FImpl->Mysql != nullptr; }
 
 unsigned long TSqlConnection::ServerThreadId() const

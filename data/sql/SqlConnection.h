@@ -66,6 +66,9 @@ public:
     // ---- state --------------------------------------------------------------------------
     void Open();                 // no-op when open; connection errors fire OnError and raise
     void Close();                // closes the queries' results too
+    // Closes the link alone: the queries keep their rows (which need no link), and the next
+    // statement connects afresh, without error events. For a link known to be dead.
+    void DropLink();
     bool Connected() const;
     // The server's number for this connection's session (its PROCESSLIST id); 0 when closed.
     unsigned long ServerThreadId() const;

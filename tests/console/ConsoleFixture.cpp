@@ -47,13 +47,15 @@ TFormMain &ConsoleFixture::Start(int reconnectDelayMs)
 {
     Stop();
     FLife = std::make_unique<TProgramLife>(ExeFile());
-    FLife->Window().OnDataModuleCreated = [reconnectDelayMs](TDM &dm) {
+    FLife->Window().OnDataModuleCreated = [this, reconnectDelayMs](TDM &dm) {
         dm.FDConnection.Reconnect.DelayMs = reconnectDelayMs;
+        if (OnDataModuleCreated)
+            OnDataModuleCreated(dm);
     };
     TFormMain &window = FLife->Start();
     // The program's window is shown at once and its lists arrive a moment later: the tests
     // look at the console once they have.
-    if (window.DataModule() != nullptr)
+    if (window.DataModule() != nullptr && WaitForStartUpReadings)
         EXPECT_TRUE(WaitForReadings(*window.DataModule())) << "the lists of start-up never arrived";
     return window;
 }

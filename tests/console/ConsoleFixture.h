@@ -12,6 +12,7 @@
 #include "tests/support/TestServer.h"
 
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -53,6 +54,10 @@ protected:
 
     TTempHome Home;
     std::vector<TRecordedBox> Boxes;
+    // Start returns once the lists of start-up have arrived, unless this is false.
+    bool WaitForStartUpReadings = true;
+    // Called by Start once the data module exists, before it connects.
+    std::function<void(TDM &)> OnDataModuleCreated;
 
 private:
     TExeFolder FExeFolder;

@@ -1,0 +1,301 @@
+// The user list's tick and the announcement list are read on connections of their own while
+// the window goes on: what the administrator sees and what the log records are those of the
+// window's own reading, and nothing typed or clicked meanwhile is lost.
+#include "tests/console/ConsoleFixture.h"
+#include "tests/console/ConsoleRows.h"
+
+#include "data/UnitDM.h"
+#include "platform/Guard.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class BackgroundReadsTest : public ConsoleFixture {
+protected:
+    // The log lines added since `before`, without their time stamps.
+    QStringList LinesSince(qsizetype before) const
+    {
+        static const QRegularExpression stamp(uR"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3} )"_s);
+        QStringList added = LogLines().mid(before);
+        for (QString &line : added)
+            line.remove(stamp);
+        return added;
+    }
+
+    // Runs the event loop until `done` or `ms` have passed.
+    static bool WaitFor(const std::function<bool()> &done, int ms = 30000)
+    {
+        for (QElapsedTimer clock; !done();) {
+            if (!clock.isValid())
+                clock.start();
+            if (clock.elapsed() > ms)
+                return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+
+    // A started console over `users` (in list order), its lists arrived.
+    TFormMain &StartWith(const std::vector<TUserRow> &users)
+    {
+        SeedUsers(Db.Admin(), users);
+        ConnectTo(Db);
+        return Start();
+    }
+
+    TScratchDatabase Db;
+};
+
+// The reading of the announcement list waits on the server for a lock the test holds: a
+// slow list, as one of millions of copies is.
+const QString ListGate = u"zeltaro-test-announcement-list"_s;
+
+void GateTheAnnouncementList(TDM &dm)
+{
+    QStringList sql = dm.FDQueryNotify.SQL();
+    const qsizetype where = sql.indexOf(u"zeltaro_message.masss_message = 1"_s);
+    ASSERT_GE(where, 0);
+    // Taken and given back for each row: the first row waits while the test holds it.
+    sql[where] += u" AND GET_LOCK('%1', 60) = 1 AND RELEASE_LOCK('%1') = 1"_s.arg(ListGate);
+    dm.FDQueryNotify.SetSQL(sql);
+}
+
+} // namespace
+
+// A reading that fails is logged with the same lines in the same order, and ends in the same
+// box, as the window's own reading of the list did.
+TEST_F(BackgroundReadsTest, FailedReadingLogsAndBoxesAsTheWindowsOwnReading)
+{
+    TPrivateServer server(u"background-reads"_s);
+    TScratchDatabase db(server.Address());
+    SeedUsers(db.Admin(), {{1, u"anna"_s, 1}, {2, u"boris"_s, 1}});
+    ConnectTo(db);
+    TFormMain &form = Start();
+    ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+
+    const struct {
+        const char *Name;
+        std::function<void()> Break;
+        std::function<void()> Mend;
+    } cases[] = {
+        {"table gone",
+         [&] { TAdminConnection(server.Address(), db.Name()).Exec(u"RENAME TABLE zeltaro_users TO zeltaro_users_away"_s); },
+         [&] { TAdminConnection(server.Address(), db.Name()).Exec(u"RENAME TABLE zeltaro_users_away TO zeltaro_users"_s); }},
+        {"server stopped beyond the repair", [&] { server.Stop(); }, [&] { server.Start(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // The window's own reading, as every tick made it before.
+        c.Break();
+        qsizetype before = LogLines().size();
+        QString raised;
+        try {
+            form.UserRefresh();
+        } catch (const std::exception &) {
+            raised = GuardDetail::MessageOf(std::current_exception());
+        }
+        ASSERT_FALSE(raised.isEmpty()) << "the window's own reading did not fail";
+        const QStringList ownLines = LinesSince(before);
+        c.Mend();
+        Boxes.clear();
+        TickUserList(form);
+        ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+
+        // The tick's reading on its own connection.
+        c.Break();
+        before = LogLines().size();
+        TickUserList(form);
+        EXPECT_EQ(LinesSince(before), ownLines);
+        ASSERT_EQ(Boxes.size(), 1u);
+        EXPECT_EQ(Boxes[0].Text, ErrorBoxText(raised));
+        EXPECT_FALSE(DM->FDQueryUserList.Active());
+        EXPECT_EQ(form.DBGrid1->model()->rowCount(), 0);
+
+        c.Mend();
+        Boxes.clear();
+        TickUserList(form);
+        EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+        EXPECT_EQ(form.DBGrid1->model()->rowCount(), 2);
+    }
+}
+
+// The server is back while the reader's repair waits between its attempts: the tick goes on
+// without a box, and the window kept running through the waits that used to freeze it.
+TEST_F(BackgroundReadsTest, ServerBackWithinTheRepairGoesOnWithoutABoxWhileTheWindowRuns)
+{
+    TPrivateServer server(u"background-repair"_s);
+    TScratchDatabase db(server.Address());
+    SeedUsers(db.Admin(), {{1, u"anna"_s, 0}, {2, u"boris"_s, 1}});
+    ConnectTo(db);
+    TFormMain &form = Start(3000);
+    ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+
+    server.Stop();
+    const qsizetype before = LogLines().size();
+    int probes = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++probes; });
+    probe.start(10);
+    form.TimerUserListTimer();
+    ASSERT_TRUE(DM->UserListFetching());
+    // The reading has met the stopped server and its first attempt failed; the reader waits 3 s
+    // before each next one, and the window's loop runs meanwhile.
+    QTest::qWait(300);
+    EXPECT_TRUE(DM->UserListFetching());
+    server.Start();
+    ASSERT_TRUE(WaitForReadings(*DM));
+    probe.stop();
+
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    const QStringList lines = LinesSince(before);
+    ASSERT_GE(lines.size(), 3) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(u"FDQueryUserListError: "_s)) << lines[0].toStdString();
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].startsWith(u"FDConnectionError: "_s)) << lines[i].toStdString();
+    EXPECT_GT(probes, 20) << "the window's loop stood still while the reader waited";
+    EXPECT_EQ(form.DBGrid1->model()->rowCount(), 2);
+    EXPECT_TRUE(form.NewMessage);
+}
+
+// A click in the grid while the list is read selects that user, and the rows that arrive keep
+// the selection on that user, wherever the new rows put it.
+TEST_F(BackgroundReadsTest, ClickWhileTheListIsReadKeepsTheClickedUser)
+{
+    SeedMessages(Db.Admin(), {{3, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"вопрос Веры"_s}});
+    TFormMain &form = StartWith({{1, u"anna"_s, 1}, {2, u"boris"_s, 1}, {3, u"vera"_s, 1}});
+    ASSERT_EQ(form.SelectedAccount(), 1);
+
+    // The reading waits on the server for the table's lock; a user writes meanwhile and comes
+    // to the top of the list.
+    TAdminConnection locker(Db.Address(), Db.Name());
+    locker.Exec(u"LOCK TABLES zeltaro_users WRITE"_s);
+    form.TimerUserListTimer();
+    ASSERT_TRUE(DM->UserListFetching());
+    locker.Exec(u"INSERT INTO zeltaro_users (account_id, login, date_last_write, admin01_read)"
+                " VALUES (4, 'gleb', NOW(), 1)"_s);
+
+    const QModelIndex vera = form.DBGrid1->model()->index(2, 1);
+    ASSERT_EQ(vera.data().toString(), u"vera"_s);
+    QTest::mouseClick(form.DBGrid1->viewport(), Qt::LeftButton, {}, form.DBGrid1->visualRect(vera).center());
+    EXPECT_EQ(form.SelectedAccount(), 3);
+    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"вопрос Веры"_s));
+    EXPECT_TRUE(DM->UserListFetching()) << "the reading did not wait for the lock";
+
+    locker.Exec(u"UNLOCK TABLES"_s);
+    ASSERT_TRUE(WaitForReadings(*DM));
+    EXPECT_EQ(form.DBGrid1->model()->rowCount(), 4);
+    EXPECT_EQ(form.DBGrid1->model()->index(0, 1).data().toString(), u"gleb"_s);
+    EXPECT_EQ(form.SelectedAccount(), 3);
+    EXPECT_EQ(form.DBGrid1->currentIndex().row(), 3);
+    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"вопрос Веры"_s));
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+}
+
+// Read marking refreshes the list on the window's own connection while a reading is under way:
+// the reading's older rows are not shown over the newer ones, which would bring the user just
+// marked back in fuchsia and set off the alert.
+TEST_F(BackgroundReadsTest, ReadingOlderThanReadMarkingsRefreshIsNotShown)
+{
+    TFormMain &form = StartWith({{1, u"anna"_s, 0}, {2, u"boris"_s, 1}});
+    ASSERT_TRUE(form.NewMessage);
+
+    // The reading fetches its rows, with Anna unread, while the window is busy elsewhere: they
+    // wait in the event loop until the marking, clicked next, is done.
+    form.TimerUserListTimer();
+    QThread::msleep(1000);
+    form.ButtonMarkAsRead->click();
+    ASSERT_TRUE(WaitForReadings(*DM));
+
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    EXPECT_FALSE(form.NewMessage);
+    EXPECT_EQ(Db.Admin().Scalar(u"SELECT admin01_read FROM zeltaro_users WHERE account_id = 1"_s), "1");
+    EXPECT_EQ(DM->FDQueryUserList.FieldByName(u"admin01_read"_s).AsInteger(), 1);
+}
+
+// A slow announcement list: the window is shown and usable at once, the user list arrives and
+// ticks, the page says the list is being read until its rows come; an announcement sent while
+// its list is read clears the box only of its own text.
+TEST_F(BackgroundReadsTest, SlowAnnouncementListLetsTheWindowGoOnAndKeepsWhatIsTypedMeanwhile)
+{
+    SeedUsers(Db.Admin(), {{1, u"anna"_s, 0}, {2, u"boris"_s, 1}});
+    ConnectTo(Db);
+    Db.Admin().Exec(u"INSERT INTO zeltaro_message (account_id, `date`, direction, author, `text`, masss_message)"
+                    " SELECT account_id, '2024-03-03 12:00:00', 1, 'Объявление', 'Старое', 1 FROM zeltaro_users"_s);
+    TAdminConnection gate(Db.Address(), Db.Name());
+    ASSERT_EQ(gate.Scalar(u"SELECT GET_LOCK('%1', 5)"_s.arg(ListGate)), "1");
+    OnDataModuleCreated = [](TDM &dm) { GateTheAnnouncementList(dm); };
+    WaitForStartUpReadings = false;
+    TFormMain &form = Start();
+
+    // The user list arrives and its first tick runs while the announcement list waits.
+    ASSERT_TRUE(WaitFor([&] { return !DM->UserListFetching(); }));
+    QTest::qWait(50);
+    EXPECT_TRUE(DM->AnnouncementsFetching());
+    EXPECT_EQ(form.DBGrid1->model()->rowCount(), 2);
+    EXPECT_EQ(form.TimerUserList->interval(), 10000);
+    EXPECT_TRUE(form.NewMessage);
+    form.PageControl->setCurrentWidget(form.TabSheet2);
+    EXPECT_TRUE(form.LabelNotifyLoading->isVisible());
+    EXPECT_EQ(form.LabelNotifyLoading->text(), u"Загрузка списка рассылок…"_s);
+    EXPECT_EQ(form.DBGrid2->model()->rowCount(), 0);
+
+    gate.Scalar(u"SELECT RELEASE_LOCK('%1')"_s.arg(ListGate));
+    ASSERT_TRUE(WaitForReadings(*DM));
+    EXPECT_FALSE(form.LabelNotifyLoading->isVisible());
+    EXPECT_EQ(form.DBGrid2->model()->rowCount(), 1);
+
+    // Sent while the list is held back; the administrator starts the next one meanwhile.
+    ASSERT_EQ(gate.Scalar(u"SELECT GET_LOCK('%1', 5)"_s.arg(ListGate)), "1");
+    form.MemoNotify->setPlainText(u"Первое"_s);
+    form.ButtonNotify->click();
+    EXPECT_TRUE(form.LabelNotifyLoading->isVisible());
+    EXPECT_EQ(form.MemoNotify->toPlainText(), u"Первое"_s) << "cleared before its list arrived";
+    form.MemoNotify->setPlainText(u"Второе, начатое"_s);
+    gate.Scalar(u"SELECT RELEASE_LOCK('%1')"_s.arg(ListGate));
+    ASSERT_TRUE(WaitForReadings(*DM));
+    EXPECT_EQ(form.MemoNotify->toPlainText(), u"Второе, начатое"_s);
+    EXPECT_EQ(form.DBGrid2->model()->rowCount(), 2);
+
+    // Unchanged, the box is cleared once the list shows the announcement.
+    form.MemoNotify->setPlainText(u"Третье"_s);
+    form.ButtonNotify->click();
+    ASSERT_TRUE(WaitForReadings(*DM));
+    EXPECT_TRUE(form.MemoNotify->toPlainText().isEmpty());
+    EXPECT_EQ(form.DBGrid2->model()->rowCount(), 3);
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+}
+
+// The program ends while the list's reading waits on the server: the end does not wait for
+// the server, the reader's session is gone, and "Завершение" is the last line.
+TEST_F(BackgroundReadsTest, EndWhileAReadingWaitsCancelsItAndEndsInOrder)
+{
+    TFormMain &form = StartWith({{1, u"anna"_s, 1}});
+    TAdminConnection locker(Db.Address(), Db.Name());
+    locker.Exec(u"LOCK TABLES zeltaro_users WRITE"_s);
+    form.TimerUserListTimer();
+    ASSERT_TRUE(DM->UserListFetching());
+    const unsigned long reader = DM->UserListReaderSession();
+    ASSERT_NE(reader, 0u);
+    // The reader's statement is on the server, waiting for the lock.
+    ASSERT_TRUE(WaitFor([&] {
+        return Db.Admin().Scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE 'SELECT%'"_s.arg(reader)) == "1";
+    }));
+
+    Stop();
+
+    EXPECT_TRUE(WaitFor([&] {
+        return Db.Admin().Scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1"_s.arg(reader)) == "0";
+    }, 10000)) << "the reader's session outlived the program's end";
+    locker.Exec(u"UNLOCK TABLES"_s);
+    const QStringList lines = LogLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.constLast().endsWith(u" Завершение"_s)) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+}
