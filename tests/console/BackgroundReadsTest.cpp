@@ -187,6 +187,12 @@ TEST_F(BackgroundReadsTest, ClickWhileTheListIsReadKeepsTheClickedUser)
     EXPECT_EQ(form.SelectedAccount(), 3);
     EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"вопрос Веры"_s));
     EXPECT_TRUE(DM->UserListFetching()) << "the reading did not wait for the lock";
+    // The next tick comes while the reading waits: it starts no second one.
+    form.TimerUserListTimer();
+    QTest::qWait(200);
+    EXPECT_EQ(Db.Admin().Scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1'"
+                                " AND ID <> CONNECTION_ID() AND INFO LIKE 'SELECT%zeltaro_users%'"_s.arg(Db.Name())),
+              "1");
 
     locker.Exec(u"UNLOCK TABLES"_s);
     ASSERT_TRUE(WaitForReadings(*DM));
