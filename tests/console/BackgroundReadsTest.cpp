@@ -53,19 +53,7 @@ protected:
     TScratchDatabase Db;
 };
 
-// The reading of the announcement list waits on the server for a lock the test holds: a
-// slow list, as one of millions of copies is.
 const QString ListGate = u"zeltaro-test-announcement-list"_s;
-
-void GateTheAnnouncementList(TDM &dm)
-{
-    QStringList sql = dm.FDQueryNotify.SQL();
-    const qsizetype where = sql.indexOf(u"zeltaro_message.masss_message = 1"_s);
-    ASSERT_GE(where, 0);
-    // Taken and given back for each row: the first row waits while the test holds it.
-    sql[where] += u" AND GET_LOCK('%1', 60) = 1 AND RELEASE_LOCK('%1') = 1"_s.arg(ListGate);
-    dm.FDQueryNotify.SetSQL(sql);
-}
 
 } // namespace
 
@@ -236,7 +224,7 @@ TEST_F(BackgroundReadsTest, SlowAnnouncementListLetsTheWindowGoOnAndKeepsWhatIsT
                     " SELECT account_id, '2024-03-03 12:00:00', 1, 'Объявление', 'Старое', 1 FROM zeltaro_users"_s);
     TAdminConnection gate(Db.Address(), Db.Name());
     ASSERT_EQ(gate.Scalar(u"SELECT GET_LOCK('%1', 5)"_s.arg(ListGate)), "1");
-    OnDataModuleCreated = [](TDM &dm) { GateTheAnnouncementList(dm); };
+    OnDataModuleCreated = [](TDM &dm) { GateTheAnnouncementList(dm, ListGate); };
     WaitForStartUpReadings = false;
     TFormMain &form = Start();
 

@@ -74,6 +74,16 @@ void ConsoleFixture::Stop()
     FLife.reset();
 }
 
+void GateTheAnnouncementList(TDM &dm, const QString &gate)
+{
+    QStringList sql = dm.FDQueryNotify.SQL();
+    const qsizetype where = sql.indexOf(QStringLiteral("zeltaro_message.masss_message = 1"));
+    ASSERT_GE(where, 0);
+    // Taken and given back for each row: the first row waits while the test holds it.
+    sql[where] += QStringLiteral(" AND GET_LOCK('%1', 60) = 1 AND RELEASE_LOCK('%1') = 1").arg(gate);
+    dm.FDQueryNotify.SetSQL(sql);
+}
+
 void InsertSmallFixture(TAdminConnection &admin)
 {
     admin.Exec(QStringLiteral(

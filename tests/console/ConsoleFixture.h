@@ -65,6 +65,10 @@ private:
     std::unique_ptr<TProgramLife> FLife;
 };
 
+// The reading of the announcement list made to wait on the server for the user lock `gate`
+// while a test holds it: a slow list, as one of millions of copies is.
+void GateTheAnnouncementList(TDM &dm, const QString &gate);
+
 // Users and announcements for a started console: three users (one with a Cyrillic login) and
 // two announcements stored for every user.
 void InsertSmallFixture(TAdminConnection &admin);

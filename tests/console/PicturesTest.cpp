@@ -34,6 +34,8 @@ TEST_F(PicturesTest, WindowOnEachPage)
     WriteLinesFile(SettingsFile(), {QStringLiteral("Анна Петрова"), QStringLiteral("01"),
                                     QStringLiteral("/usr/share/sounds/zeltaro/notify.wav")});
 
+    const QString gate = QStringLiteral("zeltaro-pictures-") + db.Name();
+    OnDataModuleCreated = [gate](TDM &dm) { GateTheAnnouncementList(dm, gate); };
     TFormMain &form = Start();
     ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -56,6 +58,18 @@ TEST_F(PicturesTest, WindowOnEachPage)
     save(QStringLiteral("announcements.png"));
     form.PageControl->setCurrentWidget(form.TabSheet3);
     save(QStringLiteral("settings.png"));
+
+    // An announcement sent while its list is still being read: the page says so, the box
+    // keeps the text until the list shows it.
+    TAdminConnection holder(db.Address(), db.Name());
+    ASSERT_EQ(holder.Scalar(QStringLiteral("SELECT GET_LOCK('%1', 5)").arg(gate)), "1");
+    form.PageControl->setCurrentWidget(form.TabSheet2);
+    form.ButtonNotify->click();
+    save(QStringLiteral("announcements-loading.png"));
+    holder.Scalar(QStringLiteral("SELECT RELEASE_LOCK('%1')").arg(gate));
+    ASSERT_TRUE(WaitForReadings(*DM));
+    EXPECT_TRUE(form.MemoNotify->toPlainText().isEmpty());
+    form.MemoNotify->setPlainText(QStringLiteral("Уважаемые абоненты! Офис не работает 8 марта."));
 
     form.resize(1200, 800);
     form.PageControl->setCurrentWidget(form.TSMain);
