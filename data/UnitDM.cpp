@@ -391,15 +391,7 @@ void TDM::ShowFetched(TSqlQuery &list, TListFetcher::TOutcome &outcome, const QS
 bool TDM::FetchUserList()
 {
     const bool started = FUserListFetcher->Start(FetchSettings(), FDQueryUserList.SQL(), [this](TListFetcher::TOutcome outcome) {
-        FArrivedUserList = std::move(outcome);
-        if (OnUserListArrived) {
-            OnUserListArrived();
-            return;
-        }
-        try {
-            TakeUserList();
-        } catch (...) {
-        }
+        Deliver(FArrivedUserList, std::move(outcome), OnUserListArrived, [this] { TakeUserList(); });
     });
     if (started)
         FUserListReadsAtFetch = FUserListReadsHere;
@@ -436,16 +428,23 @@ void TDM::FetchAnnouncements()
             FetchAnnouncements();
             return;
         }
-        FArrivedNotify = std::move(outcome);
-        if (OnAnnouncementsArrived) {
-            OnAnnouncementsArrived();
-            return;
-        }
-        try {
-            TakeAnnouncements();
-        } catch (...) {
-        }
+        Deliver(FArrivedNotify, std::move(outcome), OnAnnouncementsArrived, [this] { TakeAnnouncements(); });
     });
+}
+
+void TDM::Deliver(std::optional<TListFetcher::TOutcome> &arrived, TListFetcher::TOutcome &&outcome,
+                  const std::function<void()> &handler, const std::function<void()> &take)
+{
+    arrived = std::move(outcome);
+    if (handler) {
+        handler();
+        return;
+    }
+    // Nobody to show it to: shown here, and an error dropped (its events have been logged).
+    try {
+        take();
+    } catch (...) {
+    }
 }
 
 void TDM::TakeAnnouncements()

@@ -158,6 +158,9 @@ private:
     TListFetcher::TSettings FetchSettings() const;
     void LogFetchEvents(const std::vector<TListFetcher::TEvent> &events, const QString &queryPrefix) const;
     void ShowFetched(TSqlQuery &list, TListFetcher::TOutcome &outcome, const QString &queryPrefix);
+    // Keeps what arrived in `arrived` and calls the handler, which takes it; `take` without one.
+    void Deliver(std::optional<TListFetcher::TOutcome> &arrived, TListFetcher::TOutcome &&outcome,
+                 const std::function<void()> &handler, const std::function<void()> &take);
     QString FExePath;
     TLogCallback FLog;
     std::unique_ptr<TListFetcher> FUserListFetcher;

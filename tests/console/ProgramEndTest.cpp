@@ -12,22 +12,39 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+namespace {
+
+// A copy of the program in a folder of its own, with the client library beside it, and a home
+// of its own for its log.
+struct TProgramCopy {
+    TProgramCopy()
+    {
+        EXPECT_TRUE(QFile::copy(QStringLiteral(ZELTARO_EXECUTABLE), Exe));
+        Dir.LinkClientLibrary();
+    }
+    void Start()
+    {
+        Process.setProgram(Exe);
+        Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        Process.start();
+        ASSERT_TRUE(Process.waitForStarted());
+    }
+    TExeFolder Dir;
+    QString Exe = Dir.Path() + QStringLiteral("Zeltaro");
+    TTempHome Home;
+    QString Log = Home.DataHome() + QStringLiteral("/Zeltaro/Zeltaro.log");
+    QProcess Process;
+};
+
+} // namespace
+
 TEST(ProgramEndTest, SignalWhileStartUpWaitsInItsErrorBoxStillLogsTheEnd)
 {
-    // A copy of the program in a folder of its own, with the client library and no
-    // ZeltaroDB.ini: start-up stops in the box that reports the missing file.
-    TExeFolder exeDir;
-    const QString exe = exeDir.Path() + QStringLiteral("Zeltaro");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZELTARO_EXECUTABLE), exe));
-    exeDir.LinkClientLibrary();
-    TTempHome home;
-    const QString log = home.DataHome() + QStringLiteral("/Zeltaro/Zeltaro.log");
-
-    QProcess program;
-    program.setProgram(exe);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start();
-    ASSERT_TRUE(program.waitForStarted());
+    // No ZeltaroDB.ini: start-up stops in the box that reports the missing file.
+    TProgramCopy copy;
+    ASSERT_NO_FATAL_FAILURE(copy.Start());
+    QProcess &program = copy.Process;
+    const QString &log = copy.Log;
 
     // "Запуск" comes just before the box; the signal is taken in the box's own loop.
     QElapsedTimer clock;
@@ -57,13 +74,10 @@ TEST(ProgramEndTest, SignalWhileTheListIsReadEndsAtOnceAndInOrder)
 {
     TScratchDatabase db;
     db.Admin().Exec(QStringLiteral("INSERT INTO zeltaro_users (account_id, login) VALUES (1, 'anna')"));
-    TExeFolder exeDir;
-    const QString exe = exeDir.Path() + QStringLiteral("Zeltaro");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZELTARO_EXECUTABLE), exe));
-    exeDir.LinkClientLibrary();
-    exeDir.WriteConnectionFile(db.ConnectionParams());
-    TTempHome home;
-    const QString log = home.DataHome() + QStringLiteral("/Zeltaro/Zeltaro.log");
+    TProgramCopy copy;
+    copy.Dir.WriteConnectionFile(db.ConnectionParams());
+    QProcess &program = copy.Process;
+    const QString &log = copy.Log;
     TAdminConnection locker(db.Address(), db.Name());
     locker.Exec(QStringLiteral("LOCK TABLES zeltaro_users WRITE"));
     const auto waiting = [&] {
@@ -75,11 +89,7 @@ TEST(ProgramEndTest, SignalWhileTheListIsReadEndsAtOnceAndInOrder)
                                                 " AND ID NOT IN (%2, %3)").arg(db.Name()).arg(db.Admin().ThreadId()).arg(locker.ThreadId()));
     };
 
-    QProcess program;
-    program.setProgram(exe);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start();
-    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_NO_FATAL_FAILURE(copy.Start());
     QElapsedTimer clock;
     clock.start();
     while (!waiting() && clock.elapsed() < 30000 && program.state() == QProcess::Running)
