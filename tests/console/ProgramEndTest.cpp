@@ -29,6 +29,25 @@ struct TProgramCopy {
         Process.start();
         ASSERT_TRUE(Process.waitForStarted());
     }
+    // SIGTERM, as a session ends it: the program must end by itself, normally.
+    void EndBySignal()
+    {
+        ::kill(pid_t(Process.processId()), SIGTERM);
+        const bool ended = Process.waitForFinished(30000);
+        if (!ended)
+            Process.kill();
+        ASSERT_TRUE(ended) << "the program did not end";
+        EXPECT_EQ(Process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(Process.exitCode(), 0);
+    }
+    // Its log runs from "Запуск" to "Завершение".
+    void ExpectWholeLog() const
+    {
+        const QStringList lines = LogLinesOf(Log);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.constFirst().endsWith(QStringLiteral(" Запуск"))) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.constLast().endsWith(QStringLiteral(" Завершение"))) << lines.join(u'\n').toStdString();
+    }
     TExeFolder Dir;
     QString Exe = Dir.Path() + QStringLiteral("Zeltaro");
     TTempHome Home;
@@ -53,18 +72,8 @@ TEST(ProgramEndTest, SignalWhileStartUpWaitsInItsErrorBoxStillLogsTheEnd)
         program.waitForFinished(50);
     ASSERT_EQ(program.state(), QProcess::Running) << "the program ended by itself";
     ASSERT_FALSE(LogLinesOf(log).isEmpty());
-    ::kill(pid_t(program.processId()), SIGTERM);
-
-    const bool ended = program.waitForFinished(30000);
-    if (!ended)
-        program.kill();
-    ASSERT_TRUE(ended) << "the program did not end";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    const QStringList lines = LogLinesOf(log);
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.constFirst().endsWith(QStringLiteral(" Запуск"))) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines.constLast().endsWith(QStringLiteral(" Завершение"))) << lines.join(u'\n').toStdString();
+    ASSERT_NO_FATAL_FAILURE(copy.EndBySignal());
+    copy.ExpectWholeLog();
 }
 
 // SIGTERM while the user list's reading waits on the server (its table locked by another
@@ -77,7 +86,6 @@ TEST(ProgramEndTest, SignalWhileTheListIsReadEndsAtOnceAndInOrder)
     TProgramCopy copy;
     copy.Dir.WriteConnectionFile(db.ConnectionParams());
     QProcess &program = copy.Process;
-    const QString &log = copy.Log;
     TAdminConnection locker(db.Address(), db.Name());
     locker.Exec(QStringLiteral("LOCK TABLES zeltaro_users WRITE"));
     const auto waiting = [&] {
@@ -97,19 +105,10 @@ TEST(ProgramEndTest, SignalWhileTheListIsReadEndsAtOnceAndInOrder)
     ASSERT_TRUE(waiting()) << "the list's reading never waited on the server";
     ASSERT_EQ(program.state(), QProcess::Running);
 
-    ::kill(pid_t(program.processId()), SIGTERM);
-    const bool ended = program.waitForFinished(30000);
-    if (!ended)
-        program.kill();
-    ASSERT_TRUE(ended) << "the program did not end";
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    ASSERT_NO_FATAL_FAILURE(copy.EndBySignal());
     for (clock.restart(); sessions() != "0" && clock.elapsed() < 10000;)
         QThread::msleep(50);
     EXPECT_EQ(sessions(), "0") << "a session of the program outlived it";
     locker.Exec(QStringLiteral("UNLOCK TABLES"));
-    const QStringList lines = LogLinesOf(log);
-    ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.constFirst().endsWith(QStringLiteral(" Запуск"))) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines.constLast().endsWith(QStringLiteral(" Завершение"))) << lines.join(u'\n').toStdString();
+    copy.ExpectWholeLog();
 }
