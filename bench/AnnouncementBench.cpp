@@ -5,7 +5,13 @@
 //                                    the same two statements;
 //   announcement-list/copies:N       the list's reopen alone with 300 000 and 3 000 000 copies in
 //                                    the messages table (weekly announcements to 60 000 users,
-//                                    five and fifty of them), beside the client's run of it.
+//                                    five and fifty of them), beside the client's run of it;
+//   stall/startup/copies:N           the console's start-up on those databases, from the window's
+//                                    creation until it is shown and the user list's first rows
+//                                    are applied (the announcement list may still be on its way),
+//                                    beside the client's run of the user-list statement alone;
+//                                    its label gives the longest time the interface thread's
+//                                    event loop did not run meanwhile (a 1 ms probe timer).
 //
 //   bench_announcement --prepare          fill the databases (kept for reuse)
 //   bench_announcement [benchmark flags]  run; use --benchmark_filter to run one case per process
@@ -17,11 +23,16 @@
 // cpu comes back as the counter child_cpu_ms and its peak memory as peak_rss_KiB (the largest
 // child this process has waited for; one case per process keeps that the client's own).
 #include "bench/BenchSupport.h"
+#include "bench/StallProbe.h"
 #include "console/ProgramLife.h"
 #include "console/UnitFormMain.h"
 #include "data/UnitDM.h"
+#include "platform/Guard.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,6 +40,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <cstdlib>
@@ -199,11 +211,11 @@ void RunClient(const std::string &database, const std::string &sql)
 
 // ---- the console -------------------------------------------------------------------------
 
-// The console as the program starts it, from an executable folder of its own (connection file
-// and client library beside it) and a temporary home, connected to `database`.
-class TRunningConsole {
+// The folders of a console run: a temporary home, and an executable folder with the connection
+// file (reaching `database`) and the client library beside the executable.
+class TConsoleFolders {
 public:
-    explicit TRunningConsole(const std::string &database)
+    explicit TConsoleFolders(const std::string &database)
     {
         if (!FHome.isValid() || !FExeDir.isValid())
             throw std::runtime_error("cannot make temporary folders");
@@ -219,11 +231,56 @@ public:
             || file.write(ConnectionParams(database, true).join(QStringLiteral("\r\n")).toUtf8() + "\r\n") < 0)
             throw std::runtime_error("cannot write the connection file");
         file.close();
-        FLife = std::make_unique<TProgramLife>(exePath + QStringLiteral("Zeltaro"));
+    }
+    QString ExeFileName() const { return FExeDir.path() + QStringLiteral("/Zeltaro"); }
+
+private:
+    QTemporaryDir FHome, FExeDir;
+};
+
+// An error box would wait for a click: its text is kept instead, and becomes the case's failure.
+class TErrorsKept {
+public:
+    TErrorsKept() : FSaved(SetErrorPresenter([this](const QString &, const QString &text) { FErrors << text; })) {}
+    ~TErrorsKept() { SetErrorPresenter(FSaved); }
+    void Throw(const char *when) const
+    {
+        if (!FErrors.isEmpty())
+            throw std::runtime_error(when + (": " + FErrors.join(QStringLiteral("; ")).toStdString()));
+    }
+
+private:
+    QStringList FErrors;
+    TErrorPresenter FSaved;
+};
+
+// Runs the event loop while `reading` holds, then once more for what the last arrival left to
+// do (an error box, a repaint).
+template <typename TReading>
+void WaitWhile(TReading reading, const char *what)
+{
+    const QDeadlineTimer deadline(600000);
+    while (reading()) {
+        if (deadline.hasExpired())
+            throw std::runtime_error(std::string(what) + " did not arrive");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    QCoreApplication::processEvents();
+}
+
+// The console as the program starts it, connected to `database`, once start-up's readings of
+// both lists have arrived.
+class TRunningConsole {
+public:
+    explicit TRunningConsole(const std::string &database) : FFolders(database)
+    {
+        FLife = std::make_unique<TProgramLife>(FFolders.ExeFileName());
         TFormMain &window = FLife->Start();
         // The timers would refresh the user list in the middle of the runs.
         window.TimerUserList->stop();
         window.TimerNotify->stop();
+        WaitWhile([] { return DM && (DM->UserListFetching() || DM->AnnouncementsFetching()); }, "the lists");
+        FErrors.Throw("start-up");
         window.PageControl->setCurrentWidget(window.TabSheet2);
         if (!DM || !DM->FDQueryNotify.Active())
             throw std::runtime_error("the console did not connect to " + database);
@@ -232,7 +289,8 @@ public:
     TFormMain &Window() { return *FormMain; }
 
 private:
-    QTemporaryDir FHome, FExeDir;
+    TErrorsKept FErrors;
+    TConsoleFolders FFolders;
     std::unique_ptr<TProgramLife> FLife;
 };
 
@@ -270,6 +328,9 @@ void BM_AnnouncementOurs(benchmark::State &state)
             window.MemoNotify->setPlainText(Announcement);
             state.ResumeTiming();
             window.ButtonNotifyClick();
+            // The list is read again on its own thread; the announcement is done when it has
+            // arrived and the box is cleared.
+            WaitWhile([] { return DM->AnnouncementsFetching(); }, "the announcement list");
         }
         rows = RawCount(admin, "SELECT COUNT(*) FROM zeltaro_message");
         if (rows != SendUsers || !window.MemoNotify->toPlainText().isEmpty() || DM->FDQueryNotify.RecordCount() != 1)
@@ -353,10 +414,111 @@ void BM_AnnouncementListRaw(benchmark::State &state)
     }
 }
 
+// Start-up's statements of a console that has ended may still run on the server: its link is
+// shut, and the server finds out only when it sends the rows (the announcement list's grouping
+// takes it most of a minute at 3 000 000 copies). They would slow the next start-up, so they
+// are given a moment and then killed; the count of those killed is returned.
+int SettleServer(MYSQL *admin, const std::string &database)
+{
+    const std::string running = "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" + database
+                                + "' AND COMMAND = 'Query' AND ID <> CONNECTION_ID()";
+    QElapsedTimer clock;
+    clock.start();
+    int killed = 0;
+    for (;;) {
+        std::vector<std::string> ids;
+        if (mysql_real_query(admin, running.data(), running.size()) != 0)
+            throw std::runtime_error(std::string("process list: ") + mysql_error(admin));
+        MYSQL_RES *result = mysql_store_result(admin);
+        while (MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr)
+            ids.emplace_back(row[0]);
+        if (result)
+            mysql_free_result(result);
+        if (ids.empty())
+            return killed;
+        if (clock.elapsed() > 2000) {
+            for (const std::string &id : ids) {
+                const std::string kill = "KILL QUERY " + id;
+                if (mysql_real_query(admin, kill.data(), kill.size()) == 0)
+                    ++killed;
+            }
+            clock.restart();
+        }
+        QThread::msleep(50);
+    }
+}
+
+void BM_StallStartupOurs(benchmark::State &state)
+{
+    const int copies = static_cast<int>(state.range(0));
+    MYSQL *admin = AdminConnect(std::string());
+    try {
+        TErrorsKept errors;
+        TConsoleFolders folders(ListDatabase(copies));
+        TStallProbe probe;
+        const long rssBefore = CurrentRssKiB();
+        double stalls = 0, worstStall = 0;
+        int killed = 0;
+        long long rows = 0;
+        for (auto _ : state) {
+            killed += SettleServer(admin, ListDatabase(copies));
+            {
+                QElapsedTimer clock;
+                probe.Start();
+                clock.start();
+                TProgramLife life(folders.ExeFileName());
+                TFormMain &window = life.Start();
+                // Start-up's first tick ends when the user list's first rows are applied.
+                WaitWhile([] { return DM && DM->UserListFetching(); }, "the user list");
+                state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+                probe.Stop();
+                stalls += probe.LongestSeconds();
+                worstStall = std::max(worstStall, probe.LongestSeconds());
+                errors.Throw("start-up");
+                rows = DM && DM->FDQueryUserList.Active() ? DM->FDQueryUserList.RecordCount() : -1;
+                if (!window.isVisible() || rows != ListUsers)
+                    throw std::runtime_error("the window is not shown with the user list; run --prepare");
+            }
+        }
+        killed += SettleServer(admin, ListDatabase(copies));
+        const auto ms = [](double seconds) { return std::to_string(static_cast<long long>(seconds * 1000 + 0.5)); };
+        state.SetLabel("longest stall " + ms(stalls / static_cast<double>(state.iterations())) + " ms (worst "
+                       + ms(worstStall) + " ms); " + std::to_string(killed) + " statements left running killed");
+        ReportCase(state, 0, PeakRssKiB(), rssBefore, rows);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+    mysql_close(admin);
+}
+
+void BM_StallStartupRaw(benchmark::State &state)
+{
+    const int copies = static_cast<int>(state.range(0));
+    try {
+        const std::string sql = UserListStatement();
+        double cpu = 0;
+        for (auto _ : state) {
+            const double before = ChildCpuMs();
+            RunClient(ListDatabase(copies), sql);
+            state.PauseTiming();
+            cpu += ChildCpuMs() - before;
+            state.ResumeTiming();
+        }
+        ReportCase(state, cpu, ChildPeakRssKiB(), 0, ListUsers);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
 BENCHMARK(BM_AnnouncementOurs)->Arg(SendUsers)->ArgName("users")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnnouncementRaw)->Arg(SendUsers)->ArgName("users")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnnouncementListOurs)->Arg(ListCopies[0])->Arg(ListCopies[1])->ArgName("copies")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnnouncementListRaw)->Arg(ListCopies[0])->Arg(ListCopies[1])->ArgName("copies")->Unit(benchmark::kMillisecond);
+// A few start-ups each: the console's time is taken by its own clock, the client's on the wall.
+BENCHMARK(BM_StallStartupOurs)->Arg(ListCopies[0])->Arg(ListCopies[1])->ArgName("copies")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_StallStartupRaw)->Arg(ListCopies[0])->Arg(ListCopies[1])->ArgName("copies")
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
 

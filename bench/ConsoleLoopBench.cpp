@@ -1,7 +1,13 @@
 // The console's loop at scale: one user-list tick at 10 000, 100 000 and 1 000 000 users, and
 // one rebuild of a 10 000-message conversation, each beside two peers on the same statement and
 // connection options: the bare client library doing the least it can, and what a Qt developer
-// would write instead with Qt's own MySQL driver.
+// would write instead with Qt's own MySQL driver. The tick is the console's as it runs now: its
+// reading on a thread of its own, the rows applied when they arrive, the grid repainted.
+//
+// The stall rows time something else: the longest time the interface thread's event loop did
+// not run during one tick (a 1 ms probe timer on that thread), the console's tick beside the
+// synchronous path it replaced (UserRefresh: re-query and walk on the interface thread, then
+// the repaint).
 //
 //   bench_loop --prepare          fill the databases (kept for reuse)
 //   bench_loop --check            run every peer once and compare what they produced
@@ -18,6 +24,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <clocale>
 #include <malloc.h>
 #include <map>
@@ -67,7 +74,9 @@ long EmptyBaseline(const std::string &emptyDatabase)
 // Every peer of a case runs the same steps per iteration; the first run before the loop puts
 // each in the state the loop repeats (for the tick: the last user selected, so that the walk
 // reads every row, and the last page of the list on screen).
-template <typename TPeer>
+// A stall case's time is the longest time the event loop did not run in the step (manual
+// time); its label gives the worst step's.
+template <typename TPeer, bool Stall = false>
 void RunCase(benchmark::State &state, const std::string &database, const std::string &emptyDatabase,
              long long expectedRows)
 {
@@ -81,8 +90,18 @@ void RunCase(benchmark::State &state, const std::string &database, const std::st
             Held.Peer->Run();
             Held.Case = name;
         }
-        for (auto _ : state)
+        double worst = 0;
+        for (auto _ : state) {
             Held.Peer->Run();
+            if constexpr (Stall) {
+                const double stall = static_cast<const TPeer &>(*Held.Peer).LongestStall();
+                state.SetIterationTime(stall);
+                worst = std::max(worst, stall);
+            }
+        }
+        if constexpr (Stall)
+            state.SetLabel("worst " + std::to_string(static_cast<long long>(worst * 1000 + 0.5)) + " ms of "
+                           + std::to_string(state.iterations()) + " ticks");
         if (Held.Peer->Rows() != expectedRows)
             state.SkipWithError("the database does not hold the expected rows; run --prepare");
         Report(state, Held.Baseline, Held.Peer->Rows());
@@ -100,17 +119,39 @@ void BM_Tick(benchmark::State &state)
 }
 
 template <typename TPeer>
+void BM_StallTick(benchmark::State &state)
+{
+    const int users = static_cast<int>(state.range(0));
+    RunCase<TPeer, true>(state, UsersDatabaseName(users), UsersDatabaseName(0), users);
+}
+
+template <typename TPeer>
 void BM_Conversation(benchmark::State &state)
 {
     const int messages = static_cast<int>(state.range(0));
     RunCase<TPeer>(state, MessagesDatabaseName(messages), MessagesDatabaseName(0), messages);
 }
 
-void TickCases(benchmark::internal::Benchmark *benchmark)
+void UserCases(benchmark::internal::Benchmark *benchmark)
 {
     for (const int users : UserCounts)
         benchmark->Arg(users);
     benchmark->ArgName("users")->Unit(benchmark::kMillisecond);
+}
+
+void TickCases(benchmark::internal::Benchmark *benchmark)
+{
+    UserCases(benchmark);
+    // The number of runs is settled on the wall time: the console's tick spends most of it
+    // waiting for its reading, with little cpu of its own on this thread.
+    benchmark->UseRealTime();
+}
+
+// The stall's time is the probe's, not the clock's: a few ticks each, whatever their length.
+void StallTickCases(benchmark::internal::Benchmark *benchmark)
+{
+    UserCases(benchmark);
+    benchmark->UseManualTime()->Iterations(8);
 }
 
 void ConversationCases(benchmark::internal::Benchmark *benchmark)
@@ -123,6 +164,10 @@ void ConversationCases(benchmark::internal::Benchmark *benchmark)
 BENCHMARK(BM_Tick<TTickOurs>)->Name("BM_TickOurs")->Apply(TickCases);
 BENCHMARK(BM_Tick<TTickRaw>)->Name("BM_TickRaw")->Apply(TickCases);
 BENCHMARK(BM_Tick<TTickQt>)->Name("BM_TickQt")->Apply(TickCases);
+// The stall rows: the console's tick as it runs now, beside the synchronous path it replaced
+// (its column is "raw").
+BENCHMARK(BM_StallTick<TStallTickOurs>)->Name("BM_StallTickOurs")->Apply(StallTickCases);
+BENCHMARK(BM_StallTick<TStallTickSynchronous>)->Name("BM_StallTickRaw")->Apply(StallTickCases);
 BENCHMARK(BM_Conversation<TConversationOurs>)->Name("BM_ConversationOurs")->Apply(ConversationCases);
 BENCHMARK(BM_Conversation<TConversationRaw>)->Name("BM_ConversationRaw")->Apply(ConversationCases);
 BENCHMARK(BM_Conversation<TConversationQt>)->Name("BM_ConversationQt")->Apply(ConversationCases);
@@ -167,7 +212,8 @@ int Check()
         TTickQt qt(database, Compressed());
         std::map<const TTickPeer *, int> paints;
         TTickOurs ours(database, Compressed());
-        for (TTickPeer *peer : std::initializer_list<TTickPeer *>{&raw, &qt, &ours}) {
+        TStallTickSynchronous synchronous(database, Compressed());
+        for (TTickPeer *peer : std::initializer_list<TTickPeer *>{&raw, &qt, &ours, &synchronous}) {
             peer->Start();
             peer->Run();
             TPaintCounter counter(peer->Grid());
@@ -177,7 +223,7 @@ int Check()
         const std::string name = "tick/users:" + std::to_string(users) + ": ";
         if (raw.Rows() != users)
             fail(name + "the database does not hold the expected users; run --prepare");
-        for (const TTickPeer *peer : std::initializer_list<const TTickPeer *>{&qt, &ours}) {
+        for (const TTickPeer *peer : std::initializer_list<const TTickPeer *>{&qt, &ours, &synchronous}) {
             if (peer->SelectedAccount() != raw.SelectedAccount() || peer->NewMessage() != raw.NewMessage())
                 fail(name + peer->Name() + " selected " + std::to_string(peer->SelectedAccount()) + " (unread "
                      + std::to_string(peer->NewMessage()) + "), raw " + std::to_string(raw.SelectedAccount())

@@ -125,9 +125,12 @@ private:
 // ---- ours ---------------------------------------------------------------------------------------
 
 class TConsole;
+class TStallProbe;
 
-// The console's window: UserRefresh as the list's timer calls it, then the event loop repaints
-// the grid's visible page (the draw hook painting unread rows fuchsia).
+// The console's window as its list's timer runs it: the tick starts the list's reading, the
+// reading runs on its own thread, and the window applies the rows when they arrive (the walk to
+// the selected user, the tick's end); then the event loop repaints the grid's visible page (the
+// draw hook painting unread rows fuchsia). One run ends when all of it is done.
 class TTickOurs : public TTickPeer {
 public:
     TTickOurs(std::string database, bool compress);
@@ -136,11 +139,45 @@ public:
     void Start() override;
     void Run() override;
     QAbstractItemView *Grid() const override;
+    // The longest time the event loop did not run during the last run (stall peers only).
+    double LongestStall() const { return FLongestStall; }
+
+protected:
+    enum class TPath { Fetched, Synchronous };
+    // One tick started from the event loop, as its timer starts it, with `probe` (if any)
+    // running from before it starts until the repaint is done.
+    void Tick(TPath path, TStallProbe *probe);
+    double FLongestStall = 0;
 
 private:
     std::string FDatabase;
     bool FCompress;
     std::unique_ptr<TConsole> FConsole;
+};
+
+// The tick above with the stall probe on the interface thread.
+class TStallTickOurs : public TTickOurs {
+public:
+    TStallTickOurs(std::string database, bool compress);
+    ~TStallTickOurs() override;
+    void Run() override;
+
+private:
+    std::unique_ptr<TStallProbe> FProbe;
+};
+
+// The synchronous path the console had before its list was read on a thread of its own, with
+// the same probe: UserRefresh re-queries on the window's own connection and walks, all on the
+// interface thread, then the event loop repaints.
+class TStallTickSynchronous : public TTickOurs {
+public:
+    TStallTickSynchronous(std::string database, bool compress);
+    ~TStallTickSynchronous() override;
+    std::string Name() const override { return "synchronous"; }
+    void Run() override;
+
+private:
+    std::unique_ptr<TStallProbe> FProbe;
 };
 
 // The console's window: MessageRefresh of the selected user, then the event loop carries out

@@ -1,6 +1,7 @@
 // Ours: the console's own window, started as the program starts it, its handlers called as its
 // timer and its grid call them.
 #include "bench/LoopPeers.h"
+#include "bench/StallProbe.h"
 
 #include "console/ProgramLife.h"
 #include "console/UnitFormMain.h"
@@ -8,10 +9,14 @@
 #include "platform/Guard.h"
 #include "platform/ProgramName.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <exception>
+#include <functional>
 #include <stdexcept>
 
 // The window from an executable folder of its own (the connection file and the client library
@@ -38,10 +43,34 @@ public:
         // Only the measured calls run: no tick of the console's own comes in between.
         window.TimerUserList->stop();
         window.TimerNotify->stop();
+        // Start-up's readings of the two lists arrive in the event loop; the user list's first
+        // arrival ends start-up's first tick.
+        const QDeadlineTimer deadline(600000);
+        while (DM->UserListFetching() || DM->AnnouncementsFetching()) {
+            if (deadline.hasExpired())
+                throw std::runtime_error("start-up: the lists did not arrive");
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
         ReturnToEventLoop();
-        if (!FErrors.isEmpty())
-            throw std::runtime_error("start-up: " + FErrors.join(QStringLiteral("; ")).toStdString());
+        ThrowErrors("start-up");
+        // Each arrival of the list's rows is counted once the window has applied them.
+        std::function<void()> applied = DM->OnUserListArrived;
+        DM->OnUserListArrived = [this, applied] {
+            if (applied)
+                applied();
+            ++FArrivals;
+        };
     }
+
+    // What an error box would have said, as the case's failure.
+    void ThrowErrors(const char *when)
+    {
+        if (!FErrors.isEmpty())
+            throw std::runtime_error(when + (": " + FErrors.join(QStringLiteral("; ")).toStdString()));
+    }
+
+    // How many readings of the user list the window has applied since start-up.
+    long long Arrivals() const { return FArrivals; }
 
     ~TConsole()
     {
@@ -56,6 +85,7 @@ private:
     QStringList FErrors;
     TErrorPresenter FSavedPresenter;
     std::unique_ptr<TProgramLife> FLife;
+    long long FArrivals = 0;
 };
 
 // ---- tick ---------------------------------------------------------------------------------------
@@ -73,13 +103,74 @@ void TTickOurs::Start()
 
 void TTickOurs::Run()
 {
+    Tick(TPath::Fetched, nullptr);
+}
+
+void TTickOurs::Tick(TPath path, TStallProbe *probe)
+{
     TFormMain &window = FConsole->Window();
-    window.UserRefresh();
+    const long long arrivals = FConsole->Arrivals();
+    bool started = false, done = false;
+    std::exception_ptr failed;
+    if (probe)
+        probe->Start();
+    // Started from the event loop, as the list's timer starts it: the probe's gap before the
+    // tick is an ordinary one. What it raises is the case's failure, after the loop.
+    QTimer::singleShot(0, &window, [&] {
+        started = true;
+        try {
+            if (path == TPath::Synchronous) {
+                window.UserRefresh();
+                done = true;
+            } else {
+                window.TimerUserListTimer();
+                if (!DM->UserListFetching())
+                    done = true;
+            }
+        } catch (...) {
+            failed = std::current_exception();
+            done = true;
+        }
+    });
+    while (!started || (!done && FConsole->Arrivals() == arrivals))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The rows are applied; the grid's page is repainted once the handler has returned.
     ReturnToEventLoop();
+    if (probe) {
+        probe->Stop();
+        FLongestStall = probe->LongestSeconds();
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+    FConsole->ThrowErrors("tick");
+    if (path == TPath::Fetched && FConsole->Arrivals() == arrivals)
+        throw std::runtime_error("the tick did not start a reading of the list");
     TSqlQuery &list = DM->FDQueryUserList;
-    FRows = list.RecordCount();
-    FSelectedAccount = list.IsEmpty() ? 0 : list.FieldByName(QStringLiteral("account_id")).AsInteger();
+    FRows = list.Active() ? list.RecordCount() : 0;
+    FSelectedAccount = list.Active() && !list.IsEmpty() ? list.FieldByName(QStringLiteral("account_id")).AsInteger() : 0;
     FNewMessage = window.NewMessage;
+}
+
+TStallTickOurs::TStallTickOurs(std::string database, bool compress)
+    : TTickOurs(std::move(database), compress), FProbe(std::make_unique<TStallProbe>())
+{
+}
+TStallTickOurs::~TStallTickOurs() = default;
+
+void TStallTickOurs::Run()
+{
+    Tick(TPath::Fetched, FProbe.get());
+}
+
+TStallTickSynchronous::TStallTickSynchronous(std::string database, bool compress)
+    : TTickOurs(std::move(database), compress), FProbe(std::make_unique<TStallProbe>())
+{
+}
+TStallTickSynchronous::~TStallTickSynchronous() = default;
+
+void TStallTickSynchronous::Run()
+{
+    Tick(TPath::Synchronous, FProbe.get());
 }
 
 QAbstractItemView *TTickOurs::Grid() const
