@@ -90,7 +90,13 @@ void TListFetcher::TShared::Fetch(const TSettings &settings, const QStringList &
             if (Events)
                 Events->push_back({TEvent::TSource::Lost, QString()});
         };
-        connection.AfterConnect = AfterConnect;
+        // The session's number is known from the connect on, so that the statement it runs can
+        // be stopped on the server while it is still waiting for its rows.
+        connection.AfterConnect = [this](TSqlConnection &opened) {
+            SessionId = opened.ServerThreadId();
+            if (AfterConnect)
+                AfterConnect(opened);
+        };
         Query = std::make_unique<TSqlQuery>(connection, QueryName);
         Query->OnError = [this](const EDatabaseError &error) {
             if (Events)
@@ -122,7 +128,8 @@ void TListFetcher::TShared::Fetch(const TSettings &settings, const QStringList &
         Query->Close();
     }
     Events = nullptr;
-    SessionId = connection.ServerThreadId();
+    if (!connection.Connected())
+        SessionId = 0;
 }
 
 TListFetcher::TListFetcher(const QString &queryName, std::function<void(TSqlConnection &)> afterConnect)

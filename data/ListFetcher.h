@@ -49,8 +49,8 @@ public:
     // under way: its outcome has not been handed over yet.
     bool Start(const TSettings &settings, const QStringList &sql, std::function<void(TOutcome)> done);
     bool Running() const { return FRunning; }
-    // The server's number for the fetcher's session after its last fetch (0: none open), to
-    // tell it from the window's own in a server's process list.
+    // The server's number for the fetcher's session (0: none open): to tell it from the
+    // window's own in a server's process list, and to stop its statement on the server.
     unsigned long SessionId() const;
 
 private:

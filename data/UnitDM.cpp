@@ -236,6 +236,18 @@ TDM::TDM(const QString &exePath, TLogCallback log)
 TDM::~TDM()
 {
     // A reading under way is cancelled first: nothing it fetched arrives once the module goes.
+    // Its statement is stopped on the server too: a reader that only lets go of its link leaves
+    // the server grouping millions of announcement copies until it has rows to send.
+    for (TListFetcher *fetcher : {FUserListFetcher.get(), FNotifyFetcher.get()}) {
+        const unsigned long session = fetcher->Running() ? fetcher->SessionId() : 0;
+        if (session == 0 || !FDConnection.Connected())
+            continue;
+        try {
+            FDConnection.ExecDirect(QStringLiteral("KILL QUERY %1").arg(session));
+        } catch (const EDatabaseError &) {
+            // Gone already, or the server with it: nothing is left running there.
+        }
+    }
     FUserListFetcher.reset();
     FNotifyFetcher.reset();
     // The components outlive this body and the log callback (member order), but their

@@ -293,3 +293,35 @@ TEST_F(BackgroundReadsTest, EndWhileAReadingWaitsCancelsItAndEndsInOrder)
     EXPECT_TRUE(lines.constLast().endsWith(u" Завершение"_s)) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
 }
+
+// The program ends while the server still works on the announcement list (here a statement that
+// computes for a long while, as one grouping millions of copies does, and that, like it, does
+// not look at its link meanwhile): the statement is stopped on the server, not left running there after the end.
+TEST_F(BackgroundReadsTest, EndStopsTheListsStatementOnTheServer)
+{
+    SeedUsers(Db.Admin(), {{1, u"anna"_s, 1}});
+    Db.Admin().Exec(u"INSERT INTO zeltaro_message (account_id, `date`, direction, author, `text`, masss_message)"
+                    " VALUES (1, '2024-03-03 12:00:00', 1, 'Объявление', 'Старое', 1)"_s);
+    ConnectTo(Db);
+    OnDataModuleCreated = [](TDM &dm) {
+        QStringList sql = dm.FDQueryNotify.SQL();
+        const qsizetype where = sql.indexOf(u"zeltaro_message.masss_message = 1"_s);
+        ASSERT_GE(where, 0);
+        sql[where] += u" AND BENCHMARK(2000000000, CRC32('x')) = 0"_s;
+        dm.FDQueryNotify.SetSQL(sql);
+    };
+    WaitForStartUpReadings = false;
+    Start();
+    const QString running = u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1'"
+                            " AND ID <> CONNECTION_ID() AND INFO LIKE '%%BENCHMARK(2000000000%%'"_s.arg(Db.Name());
+    ASSERT_TRUE(WaitFor([&] { return Db.Admin().Scalar(running) == "1"; })) << "the list's statement never ran";
+    ASSERT_TRUE(DM->AnnouncementsFetching());
+
+    Stop();
+
+    EXPECT_TRUE(WaitFor([&] { return Db.Admin().Scalar(running) == "0"; }, 5000))
+        << "the list's statement went on running on the server after the end";
+    const QStringList lines = LogLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.constLast().endsWith(u" Завершение"_s)) << lines.join(u'\n').toStdString();
+}
