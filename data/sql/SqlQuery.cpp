@@ -248,12 +248,7 @@ TFetchedRows TSqlQuery::TakeRows()
         return rows;
     // The rows leave the connection's thread: their texts must not share its converter.
     FResult->UseOwnConverter();
-    rows.FResult = std::move(FResult);
-    if (!FPersistentFields)
-        FFields.clear();
-    FCurrent = FActiveRecord = -1;
-    FBof = FEof = true;
-    NotifyDataChanged();
+    rows.FResult = Detach();
     return rows;
 }
 
@@ -265,14 +260,19 @@ int TFetchedRows::RowCount() const { return FResult ? FResult->RowCount() : 0; }
 
 void TSqlQuery::Close()
 {
-    if (!FResult)
-        return;
-    FResult.reset();
+    if (FResult)
+        Detach();
+}
+
+std::unique_ptr<TSqlResult> TSqlQuery::Detach()
+{
+    std::unique_ptr<TSqlResult> result = std::move(FResult);
     if (!FPersistentFields)
         FFields.clear();
     FCurrent = FActiveRecord = -1;
     FBof = FEof = true;
     NotifyDataChanged();
+    return result;
 }
 
 bool TSqlQuery::Active() const { return FResult != nullptr; }

@@ -192,6 +192,8 @@ private:
     void BindFields(const TSqlResult &result);
     // Binds the fields to `result`, keeps it, and makes its first row current.
     void Show(std::unique_ptr<TSqlResult> result);
+    // The open query closed, its rows handed to the caller (Close drops them, TakeRows keeps).
+    std::unique_ptr<TSqlResult> Detach();
     void MoveTo(int row);
     void NotifyDataChanged();
     void NotifyCurrentChanged();
