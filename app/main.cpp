@@ -6,6 +6,7 @@
 #include "platform/Guard.h"
 #include "platform/TerminationSignal.h"
 #include "kit/ErrorBox.h"
+#include "kit/QuestionBox.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     // The window hides instead of closing; only the tray's exit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallMessageBoxPresenter();
+    InstallQuestionBoxPresenter();
 
     // A session that ends regardless of the window (log-off, kill, Ctrl-C in a terminal) still
     // gets the normal end: data module first, then the window, which logs it. It may come while

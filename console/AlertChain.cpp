@@ -23,7 +23,7 @@ void TFormMain::BuildAlertChain()
     ButtonCheckAlert->setGeometry(3, 226, 143, 25);
 }
 
-QStringList TFormMain::AlertChainLines() const
+QStringList TFormMain::AlertChainHostLines() const
 {
     QStringList lines;
     switch (TrayIcon->Kind()) {
@@ -33,6 +33,12 @@ QStringList TFormMain::AlertChainLines() const
     }
     const QString server = TDesktopNotifier::ServerName();
     lines << (server.isEmpty() ? ConsoleTexts::ChainNoNotificationServer : ConsoleTexts::ChainNotificationServer.arg(server));
+    return lines;
+}
+
+QStringList TFormMain::AlertChainSettingLines() const
+{
+    QStringList lines;
     const QString problem = SoundFileProblem(PathSound);
     lines << (problem.isEmpty() ? ConsoleTexts::ChainSoundGood.arg(PathSound)
                                 : ConsoleTexts::ChainSoundBad.arg(problem, PathSound)).trimmed();
@@ -41,9 +47,25 @@ QStringList TFormMain::AlertChainLines() const
     return lines;
 }
 
+QStringList TFormMain::AlertChainLines() const
+{
+    return AlertChainHostLines() + AlertChainSettingLines();
+}
+
 void TFormMain::ShowAlertChain()
 {
-    LabelAlertChain->setText(AlertChainLines().join(u'\n'));
+    FAlertChainHostLines = AlertChainHostLines();
+    LabelAlertChain->setText((FAlertChainHostLines + AlertChainSettingLines()).join(u'\n'));
+}
+
+void TFormMain::ShowAlertChainSettings()
+{
+    // Judged again as the administrator types the number or picks the sound, so the page never
+    // shows a verdict on a value it no longer holds. The desktop's lines are not asked again
+    // for a keystroke (the notification server's answer may take a second).
+    if (LabelAlertChain == nullptr || FAlertChainHostLines.isEmpty())
+        return;
+    LabelAlertChain->setText((FAlertChainHostLines + AlertChainSettingLines()).join(u'\n'));
 }
 
 void TFormMain::ButtonCheckAlertClick()

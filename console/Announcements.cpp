@@ -4,6 +4,7 @@
 #include "console/UnitFormMain.h"
 #include "console/ConsoleTexts.h"
 #include "data/UnitDM.h"
+#include "kit/QuestionBox.h"
 
 #include <QScopeGuard>
 
@@ -25,6 +26,11 @@ void TFormMain::ButtonNotifyClick()
         return;
     // A start-up that stopped before making the data module leaves nothing to send through.
     TDM &data = Data();
+    // Each press stores a copy for every user, and no copy can be taken back: the text stored
+    // last goes again only when the administrator says so.
+    if (FLastStoredAnnouncement && StoredText(text) == *FLastStoredAnnouncement
+        && !AskQuestion(ConsoleTexts::AnnouncementAgainQuestion))
+        return;
 
     try {
         // Whatever the announcement did, the count shows what the next one would reach.
@@ -34,8 +40,24 @@ void TFormMain::ButtonNotifyClick()
         // Stored for nobody: the box names the characters, the text stays to be edited.
         throw TextNotHeldError(error, TNotHeldWhere::Announcement);
     }
+    // Stored: the post is done. The list that shows it may take long to arrive (millions of
+    // copies are grouped for it), and a second press meanwhile stored every copy twice; the
+    // button stays off until the box holds another text.
+    FLastStoredAnnouncement = StoredText(text);
+    FAnnouncementStoredAt = QTime::currentTime();
+    ButtonNotify->setEnabled(false);
     FPostedAnnouncement = text;
     data.FetchAnnouncements();
+    ShowAnnouncementsLoading();
+}
+
+void TFormMain::AnnouncementTextChanged()
+{
+    if (ButtonNotify->isEnabled())
+        return;
+    if (FLastStoredAnnouncement && StoredText(MemoText(*MemoNotify)) == *FLastStoredAnnouncement)
+        return;
+    ButtonNotify->setEnabled(true);
     ShowAnnouncementsLoading();
 }
 
@@ -62,25 +84,36 @@ void TFormMain::AnnouncementsArrived()
 void TFormMain::ShowAnnouncementsLoading()
 {
     const bool loading = FDM != nullptr && FDM->AnnouncementsFetching();
-    LabelNotifyLoading->setText(ConsoleTexts::AnnouncementsLoading);
-    LabelNotifyLoading->setVisible(loading);
+    // The button off after a post needs its reason on the page, the list's arrival or not.
+    const bool held = !ButtonNotify->isEnabled() && FAnnouncementStoredAt.has_value();
+    QString line = held ? ConsoleTexts::AnnouncementStored.arg(FAnnouncementStoredAt->toString(QStringLiteral("HH:mm:ss")))
+                        : QString();
+    if (loading)
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + ConsoleTexts::AnnouncementsLoading;
+    LabelNotifyLoading->setText(line);
+    LabelNotifyLoading->setVisible(loading || held);
 }
 
 void TFormMain::ShowRecipientCount()
 {
     // The number an administrator needs before pressing the button: an announcement reaches
-    // every one of them and cannot be taken back. A failed count has been logged by the data
-    // module; it shows as unknown rather than as a box over the page.
-    // Counted for the administrator who looks at the page: a choice made elsewhere, or while
-    // the server is away and nobody looks, costs no statement.
+    // every one of them and cannot be taken back. Counted for the administrator who looks at
+    // the page: a choice made elsewhere, or while the server is away and nobody looks, costs no
+    // statement. Counted on a reader of its own: a users table locked by another writer would
+    // otherwise hold the window for as long as the lock.
     if (PageControl->currentWidget() != TabSheet2)
         return;
-    QString count = QStringLiteral("?");
-    if (FDM != nullptr) {
-        try {
-            count = QString::number(FDM->CountRecipients(RGNotifyPostItems->checkedId() == 1));
-        } catch (const EDatabaseError &) {
-        }
+    if (FDM == nullptr) {
+        RecipientCountArrived(std::nullopt);
+        return;
     }
-    LabelRecipientCount->setText(ConsoleTexts::RecipientCount.arg(count));
+    LabelRecipientCount->setText(ConsoleTexts::RecipientCount.arg(ConsoleTexts::RecipientCountPending));
+    FDM->FetchRecipientCount(RGNotifyPostItems->checkedId() == 1);
+}
+
+void TFormMain::RecipientCountArrived(std::optional<int> count)
+{
+    // A failed count has been logged by the data module; it shows as unknown rather than as a
+    // box over the page.
+    LabelRecipientCount->setText(ConsoleTexts::RecipientCount.arg(count ? QString::number(*count) : QStringLiteral("?")));
 }

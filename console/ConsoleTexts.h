@@ -65,6 +65,12 @@ inline const QString MoreCharactersNotHeld = QStringLiteral(" и ещё %1");
 
 // Above the announcement list while it is read.
 inline const QString AnnouncementsLoading = QStringLiteral("Загрузка списка рассылок…");
+// Above the list once an announcement has been stored, while the box still holds its text: the
+// button stays off until the text changes, and this says why.
+inline const QString AnnouncementStored = QStringLiteral("Объявление сохранено для получателей в %1.");
+// Asked before the text of the announcement stored last is stored again.
+inline const QString AnnouncementAgainQuestion = QStringLiteral(
+    "Это объявление уже сохранено для получателей. Отправить его ещё раз? Каждый получатель получит вторую копию.");
 
 // Above the user list while the server is out of reach.
 inline const QString OfflineSince = QStringLiteral("Нет связи с сервером с %1");
@@ -90,6 +96,8 @@ inline const QString ListKeys = QStringLiteral("F5: обновить списо�
 
 // Under the announcement's choice of recipients: how many users it would reach.
 inline const QString RecipientCount = QStringLiteral("Получателей: %1");
+// In place of the number while it is counted.
+inline const QString RecipientCountPending = QStringLiteral("…");
 
 // The administrator's reply templates: beside the reply box, and their editor on "Настройки".
 inline const QString ReplyTemplatesFileName = QStringLiteral("ZeltaroTemplates.txt");

@@ -166,7 +166,10 @@ void TFormMain::WireEvents()
     ButtonSave->setEnabled(false);
     connect(ButtonSave, &QAbstractButton::clicked, this, Guarded([this] { ButtonSaveClick(); }));
     connect(ButtonPathSound, &QAbstractButton::clicked, this, Guarded([this] { ButtonPathSoundClick(); }));
-    connect(EditNumber, &QLineEdit::textChanged, this, [this] { ShowAdministratorNumberState(); });
+    connect(EditNumber, &QLineEdit::textChanged, this, [this] {
+        ShowAdministratorNumberState();
+        ShowAlertChainSettings();
+    });
 
     // ---- the conversation page's default button ----
     // A main window has none: Enter in the controls that do not use it themselves (the search
@@ -199,6 +202,7 @@ void TFormMain::WireEvents()
 
     // ---- announcements ----
     connect(ButtonNotify, &QAbstractButton::clicked, this, Guarded([this] { ButtonNotifyClick(); }));
+    connect(MemoNotify, &QPlainTextEdit::textChanged, this, [this] { AnnouncementTextChanged(); });
     connect(RGNotifyPostItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
             ShowRecipientCount();
@@ -299,6 +303,7 @@ void TFormMain::ShowPathSound()
 {
     LabelPathSound->setText(PathSound);
     LabelPathSound->adjustSize();
+    ShowAlertChainSettings();
 }
 
 void TFormMain::ShowAppVersion(const QString &version)
@@ -314,6 +319,7 @@ void TFormMain::BindDataSources(TDM &dm)
     DBMemo1->SetDataSource(&dm.DSNotify);
     dm.OnUserListArrived = GuardedTick(TimerUserList, [this] { UserListArrived(); });
     dm.OnAnnouncementsArrived = Guarded([this] { AnnouncementsArrived(); });
+    dm.OnRecipientCountArrived = [this](std::optional<int> count) { RecipientCountArrived(count); };
 }
 
 void TFormMain::ReleaseDataModule()
@@ -321,6 +327,7 @@ void TFormMain::ReleaseDataModule()
     if (FDM != nullptr) {
         FDM->OnUserListArrived = nullptr;
         FDM->OnAnnouncementsArrived = nullptr;
+        FDM->OnRecipientCountArrived = nullptr;
     }
     DBGrid1->SetDataSource(nullptr);
     DBGrid2->SetDataSource(nullptr);

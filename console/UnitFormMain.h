@@ -134,6 +134,8 @@ public:
     // One line per link: the tray, the notification server, the sound, the number.
     QStringList AlertChainLines() const;
     void ShowAlertChain();
+    // The sound's and the number's lines judged again, the desktop's kept from the last check.
+    void ShowAlertChainSettings();
     // Plays the sound and shows a test balloon now.
     void ButtonCheckAlertClick();
     const TSoundPlayer &SoundPlayer() const { return FSoundPlayer; }
@@ -153,9 +155,13 @@ public:
     void AnnouncementsArrived();
     // "Загрузка списка рассылок…" above the list while it is read.
     void ShowAnnouncementsLoading();
-    // "Получателей: N" beside the recipients' choice, counted now while the page is on view;
-    // "?" when the count fails.
+    // Once an announcement is stored the button stays off until the box holds another text;
+    // then it is live again.
+    void AnnouncementTextChanged();
+    // "Получателей: N" beside the recipients' choice, counted while the page is on view: "…"
+    // until the count arrives (RecipientCountArrived), "?" when it fails.
     void ShowRecipientCount();
+    void RecipientCountArrived(std::optional<int> count);
 
     // ---- window visibility (console/WindowVisibility.cpp) ------------------------------------
     // Whether start-up got as far as routing the minimise event to the window's handler.
@@ -214,6 +220,8 @@ private:
     void WireEvents();
     void WireKeys();
     void BuildAlertChain();
+    QStringList AlertChainHostLines() const;
+    QStringList AlertChainSettingLines() const;
     void PressSendWhenConversationShown();
     void ShowAdministratorNumberState();
     void ShowPathSound();
@@ -261,6 +269,12 @@ private:
     bool FFirstNotifyTickPending = false;
     // The text of the announcement just stored, until its list arrives.
     std::optional<QString> FPostedAnnouncement;
+    // The announcement stored last (in its stored form) and when: the same text again is
+    // stored only after a question.
+    std::optional<QString> FLastStoredAnnouncement;
+    // The tray's and the notification server's lines of the alert chain's last full check.
+    QStringList FAlertChainHostLines;
+    std::optional<QTime> FAnnouncementStoredAt;
     // A log write failed and its box was shown; the next failures are silent until a write
     // succeeds again.
     bool FLogFailureShown = false;

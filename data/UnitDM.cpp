@@ -179,7 +179,8 @@ TDM::TDM(const QString &exePath, TLogCallback log)
       FExePath(exePath),
       FLog(std::move(log)),
       FUserListFetcher(std::make_unique<TListFetcher>(QStringLiteral("FDQueryUserList"), RelaxGroupBy)),
-      FNotifyFetcher(std::make_unique<TListFetcher>(QStringLiteral("FDQueryNotify"), RelaxGroupBy))
+      FNotifyFetcher(std::make_unique<TListFetcher>(QStringLiteral("FDQueryNotify"), RelaxGroupBy)),
+      FRecipientCountFetcher(std::make_unique<TListFetcher>(QStringLiteral("FDQueryRecipientCount"), RelaxGroupBy))
 {
     FDConnection.Params() = BuiltInParams;
     FDConnection.BeforeConnect = [this] { BeforeConnect(); };
@@ -238,7 +239,7 @@ TDM::~TDM()
     // A reading under way is cancelled first: nothing it fetched arrives once the module goes.
     // Its statement is stopped on the server too: a reader that only lets go of its link leaves
     // the server grouping millions of announcement copies until it has rows to send.
-    for (TListFetcher *fetcher : {FUserListFetcher.get(), FNotifyFetcher.get()}) {
+    for (TListFetcher *fetcher : {FUserListFetcher.get(), FNotifyFetcher.get(), FRecipientCountFetcher.get()}) {
         const unsigned long session = fetcher->Running() ? fetcher->SessionId() : 0;
         if (session == 0 || !FDConnection.Connected())
             continue;
@@ -250,6 +251,7 @@ TDM::~TDM()
     }
     FUserListFetcher.reset();
     FNotifyFetcher.reset();
+    FRecipientCountFetcher.reset();
     // The components outlive this body and the log callback (member order), but their
     // handlers point back here: closing the connection must not reach a half-destroyed module.
     for (TSqlQuery *query : {&FDQueryUserList, &FDQueryNotify, &FDQueryMessageList, &FDQuerySend,
@@ -555,17 +557,35 @@ void TDM::PostAnnouncement(const QString &text, bool androidOnly)
     WriteOnce([&post] { post.ExecSQL(); });
 }
 
-int TDM::CountRecipients(bool androidOnly)
+void TDM::FetchRecipientCount(bool androidOnly)
 {
-    TSqlQuery &count = FDQueryRecipientCount;
+    if (FRecipientCountFetcher->Running()) {
+        FRecipientCountAgain = androidOnly;
+        return;
+    }
     QStringList sql = RecipientCountSQL;
     if (androidOnly)
         sql << AndroidRecipientsClause;
-    count.Close();
-    count.SetSQL(sql);
-    count.Open();
-    const auto close = qScopeGuard([&count] { count.Close(); });
-    return count.FieldByName(QStringLiteral("recipients")).AsInteger();
+    FRecipientCountFetcher->Start(FetchSettings(), sql, [this](TListFetcher::TOutcome outcome) {
+        if (const std::optional<bool> again = std::exchange(FRecipientCountAgain, std::nullopt)) {
+            // Counted for a choice that has changed since: what it logged stands, its number
+            // is not shown.
+            LogFetchEvents(outcome.Events, RecipientCountErrorPrefix);
+            FetchRecipientCount(*again);
+            return;
+        }
+        TSqlQuery &count = FDQueryRecipientCount;
+        std::optional<int> recipients;
+        try {
+            ShowFetched(count, outcome, RecipientCountErrorPrefix);
+            recipients = count.FieldByName(QStringLiteral("recipients")).AsInteger();
+        } catch (const EDatabaseError &) {
+            // Logged by the events above; the page shows the count as unknown.
+        }
+        count.Close();
+        if (OnRecipientCountArrived)
+            OnRecipientCountArrived(recipients);
+    });
 }
 
 void TDM::ReopenAnnouncements()

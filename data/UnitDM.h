@@ -132,9 +132,14 @@ public:
     void PostAnnouncement(const QString &text, bool androidOnly);
     // The announcement list read again from the server.
     void ReopenAnnouncements();
-    // How many users an announcement would reach now: every user, or the users of the Android
-    // clients only (the announcement's own clause).
-    int CountRecipients(bool androidOnly);
+    // Counts on a reader of its own how many users an announcement would reach now: every
+    // user, or the users of the Android clients only (the announcement's own clause). The
+    // count arrives through OnRecipientCountArrived, or nothing when it failed (logged under
+    // the count's prefix). A request while a count is under way makes one more after it, for
+    // the latest choice, and only that one arrives.
+    void FetchRecipientCount(bool androidOnly);
+    bool RecipientCountFetching() const { return FRecipientCountFetcher->Running(); }
+    std::function<void(std::optional<int>)> OnRecipientCountArrived;
 
     QString VendorLib;
     QString FFileNameDBINI;
@@ -165,6 +170,9 @@ private:
     TLogCallback FLog;
     std::unique_ptr<TListFetcher> FUserListFetcher;
     std::unique_ptr<TListFetcher> FNotifyFetcher;
+    std::unique_ptr<TListFetcher> FRecipientCountFetcher;
+    // The choice of a count asked for while one was under way.
+    std::optional<bool> FRecipientCountAgain;
     std::optional<TListFetcher::TOutcome> FArrivedUserList;
     std::optional<TListFetcher::TOutcome> FArrivedNotify;
     // Synchronous readings of the user list so far, and their number when the fetch under way

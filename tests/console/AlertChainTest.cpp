@@ -102,3 +102,32 @@ TEST_F(AlertChainTest, CheckPlaysTheSoundAndShowsATestBalloonNow)
     EXPECT_FALSE(form.TrayIcon->Animated()) << "a test is no alert";
     EXPECT_TRUE(Boxes.empty());
 }
+
+// The chain judges what the page holds now: a number typed or a sound chosen is judged at once,
+// without the page being shown again.
+TEST_F(AlertChainTest, TypedNumberAndChosenSoundAreJudgedAsTheyChange)
+{
+    const QString good = Home.Path() + u"/alert.wav"_s;
+    PlantFile(good, Wav());
+    TFormMain &form = StartWithSettings(u"01"_s, good);
+    QStringList lines = Shown(form);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[3], u"Номер администратора: 01, в порядке"_s);
+
+    form.EditNumber->setText(u"04"_s);
+    lines = form.LabelAlertChain->text().split(u'\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[3], u"Номер администратора: «04» неверен, оповещения отключены"_s);
+    form.EditNumber->setText(u"03"_s);
+    EXPECT_EQ(form.LabelAlertChain->text().split(u'\n').value(3), u"Номер администратора: 03, в порядке"_s);
+
+    const QString gone = Home.Path() + u"/gone.wav"_s;
+    form.ExecuteOpenDialog = [&gone](QFileDialog &) { return std::optional<QString>(gone); };
+    form.ButtonPathSound->click();
+    lines = form.LabelAlertChain->text().split(u'\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[2], u"Звук: не будет слышен: файла нет %1"_s.arg(gone));
+    // The desktop's lines stay those of the last full check.
+    EXPECT_EQ(lines[1], ConsoleTexts::ChainNoNotificationServer);
+    EXPECT_TRUE(Boxes.empty());
+}

@@ -7,6 +7,11 @@
 #include <QAbstractItemModel>
 #include <QDateTime>
 #include <QScopeGuard>
+#include <QTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <set>
 
@@ -245,17 +250,72 @@ TEST_F(AnnouncementsTest, TextWithCharactersTheConnectionLacksIsKeptAndTheBoxNam
     EXPECT_EQ(Accounts(CopiesOf("Работы в субботу — «плановые»")), AllUsers);
 }
 
-TEST_F(AnnouncementsTest, SameTextTwiceGivesTwoCopiesEachAndOneListRow)
+TEST_F(AnnouncementsTest, SameTextAgainIsStoredOnlyWhenTheAdministratorSaysSo)
 {
+    TFormMain &form = *Window();
     Send(QStringLiteral("Дважды"));
-    Send(QStringLiteral("Дважды"));
+    EXPECT_TRUE(Questions.empty());
+    EXPECT_TRUE(form.MemoNotify->toPlainText().isEmpty());
 
+    // Typed again, with blanks at its ends that the stored text would not have: the same
+    // announcement. "No" stores nothing and keeps the text.
+    Send(QStringLiteral(" Дважды\n"));
+    ASSERT_EQ(Questions.size(), 1u);
+    EXPECT_EQ(Questions[0], QStringLiteral("Это объявление уже сохранено для получателей. Отправить его ещё раз? "
+                                           "Каждый получатель получит вторую копию."));
+    for (const auto &[account, count] : CopiesOf("Дважды"))
+        EXPECT_EQ(count, 1) << "account " << account;
+    EXPECT_EQ(form.MemoNotify->toPlainText(), QStringLiteral(" Дважды\n"));
+
+    // "Yes" stores the second copy for everyone; the list still shows the text once.
+    AnswerYes = true;
+    form.ButtonNotify->click();
+    EXPECT_TRUE(WaitForReadings(*DM));
+    EXPECT_EQ(Questions.size(), 2u);
     const std::map<int, int> copies = CopiesOf("Дважды");
     EXPECT_EQ(Accounts(copies), AllUsers);
     for (const auto &[account, count] : copies)
         EXPECT_EQ(count, 2) << "account " << account;
     ASSERT_EQ(DM->FDQueryNotify.RecordCount(), 1);
     EXPECT_EQ(DM->FDQueryNotify.FieldByName(QStringLiteral("text")).AsString(), QStringLiteral("Дважды"));
+    EXPECT_TRUE(Boxes.empty());
+}
+
+// The list of a large table takes many seconds to arrive after the post; the post itself is
+// done at once, and the button says so until the text changes.
+TEST_F(AnnouncementsTest, APressWhileTheListIsReadStoresNothingMore)
+{
+    const QString gateName = QStringLiteral("ann_gate_") + Db.Name().right(20);
+    OnDataModuleCreated = [&gateName](TDM &dm) { GateTheAnnouncementList(dm, gateName); };
+    TFormMain &form = Start();
+    TAdminConnection gate(Db.Address(), Db.Name());
+    ASSERT_EQ(gate.Scalar(QStringLiteral("SELECT GET_LOCK('%1', 5)").arg(gateName)), "1");
+    const auto release = qScopeGuard([&] { gate.Scalar(QStringLiteral("SELECT RELEASE_LOCK('%1')").arg(gateName)); });
+    form.PageControl->setCurrentWidget(form.TabSheet2);
+    EXPECT_TRUE(WaitForReadings(*DM));
+
+    form.MemoNotify->setPlainText(QStringLiteral("Один раз"));
+    form.ButtonNotify->click();
+    EXPECT_TRUE(DM->AnnouncementsFetching());
+    EXPECT_FALSE(form.ButtonNotify->isEnabled());
+    EXPECT_TRUE(form.LabelNotifyLoading->isVisible());
+    EXPECT_TRUE(form.LabelNotifyLoading->text().startsWith(QStringLiteral("Объявление сохранено для получателей в ")))
+        << form.LabelNotifyLoading->text().toStdString();
+    EXPECT_TRUE(form.LabelNotifyLoading->text().endsWith(QStringLiteral("Загрузка списка рассылок…")));
+    // The second press of the probe that stored every copy twice.
+    form.ButtonNotify->click();
+    QTest::keyClick(form.ButtonNotify, Qt::Key_Return);
+    for (const auto &[account, count] : CopiesOf("Один раз"))
+        EXPECT_EQ(count, 1) << "account " << account;
+    EXPECT_TRUE(Questions.empty());
+
+    gate.Scalar(QStringLiteral("SELECT RELEASE_LOCK('%1')").arg(gateName));
+    ASSERT_TRUE(WaitForReadings(*DM));
+    EXPECT_TRUE(form.MemoNotify->toPlainText().isEmpty());
+    EXPECT_TRUE(form.ButtonNotify->isEnabled());
+    EXPECT_FALSE(form.LabelNotifyLoading->isVisible());
+    EXPECT_EQ(Accounts(CopiesOf("Один раз")), AllUsers);
+    EXPECT_TRUE(Boxes.empty());
 }
 
 TEST_F(AnnouncementsTest, AndroidOnlyThenAllReachesEveryone)
@@ -336,6 +396,12 @@ TEST_F(AnnouncementsTest, FailedReopenKeepsTheTextAndStillRemovesTheClause)
     EXPECT_TRUE(lines[1].contains(QStringLiteral("FDConnectionError: "))) << lines[1].toStdString();
     EXPECT_EQ(form.MemoNotify->toPlainText(), QStringLiteral("Не видно в списке"));
     EXPECT_EQ(DM->FDQueryNotifyPost.SQL(), StoredLines);
+    // Stored all the same: the button stays off, and the line says why, until the text changes.
+    EXPECT_FALSE(form.ButtonNotify->isEnabled());
+    EXPECT_TRUE(form.LabelNotifyLoading->text().startsWith(QStringLiteral("Объявление сохранено для получателей в ")))
+        << form.LabelNotifyLoading->text().toStdString();
+    form.MemoNotify->setPlainText(QStringLiteral("Не видно в списке, исправлено"));
+    EXPECT_TRUE(form.ButtonNotify->isEnabled());
 }
 
 // A server of the test's own, stopped while an Android-only announcement is sent.
@@ -394,30 +460,82 @@ TEST_F(AnnouncementsTest, RecipientCountFollowsThePageTheChoiceAndEachAnnounceme
 {
     using namespace Qt::StringLiterals;
     TFormMain &form = *Window();
+    const auto shown = [&] {
+        EXPECT_TRUE(WaitForReadings(*DM));
+        return form.LabelRecipientCount->text();
+    };
     form.PageControl->setCurrentWidget(form.TSMain);
     form.PageControl->setCurrentWidget(form.TabSheet2);
-    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: 6"_s);
+    EXPECT_EQ(shown(), u"Получателей: 6"_s);
 
     Choose(TRecipients::Android);
-    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: 3"_s);
+    EXPECT_EQ(shown(), u"Получателей: 3"_s);
 
     // A user of the Android client arrives; the announcement after it counts anew.
     Db.Admin().Exec(u"INSERT INTO zeltaro_users (account_id, login, AndroidPelnix) VALUES (207, 'new', 1)"_s);
-    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: 3"_s);
+    EXPECT_EQ(shown(), u"Получателей: 3"_s);
     Send(u"для андроида"_s, TRecipients::Android);
     EXPECT_EQ(CopiesOf("для андроида").size(), 4u);
-    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: 4"_s);
+    EXPECT_EQ(shown(), u"Получателей: 4"_s);
 
+    // Changed twice while counting: the last choice's number is the one shown.
+    Choose(TRecipients::Android);
     Choose(TRecipients::All);
-    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: 7"_s);
+    Choose(TRecipients::Android);
+    Choose(TRecipients::All);
+    EXPECT_EQ(shown(), u"Получателей: 7"_s);
 
     Db.Admin().Exec(u"RENAME TABLE zeltaro_users TO zeltaro_users_away"_s);
     const qsizetype logged = LogLines().size();
     Choose(TRecipients::Android);
-    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: ?"_s);
+    EXPECT_EQ(shown(), u"Получателей: ?"_s);
     const QStringList lines = LogLines().mid(logged);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines[0].contains(u"FDQueryRecipientCountError: "_s)) << lines[0].toStdString();
     EXPECT_TRUE(Boxes.empty());
     Db.Admin().Exec(u"RENAME TABLE zeltaro_users_away TO zeltaro_users"_s);
+}
+
+// A users table locked by another writer holds the count, not the window: the page shows at
+// once with "…", and the number follows when the lock ends.
+TEST_F(AnnouncementsTest, RecipientCountWaitsForALockedTableWithoutHoldingTheWindow)
+{
+    using namespace Qt::StringLiterals;
+    TFormMain &form = *Window();
+    form.PageControl->setCurrentWidget(form.TSMain);
+    TAdminConnection locker(Db.Address(), Db.Name());
+    locker.Exec(u"LOCK TABLES zeltaro_users WRITE"_s);
+    // Unlocks when the test says so, or on its own after a while: a window held by the count
+    // would never let the test say it.
+    std::mutex mutex;
+    std::condition_variable said;
+    bool sayUnlock = false;
+    std::atomic<bool> unlockedOnItsOwn = false;
+    std::thread unlocker([&] {
+        std::unique_lock lock(mutex);
+        if (!said.wait_for(lock, std::chrono::seconds(10), [&] { return sayUnlock; }))
+            unlockedOnItsOwn = true;
+        locker.Exec(u"UNLOCK TABLES"_s);
+    });
+    const auto join = qScopeGuard([&] {
+        {
+            std::lock_guard lock(mutex);
+            sayUnlock = true;
+        }
+        said.notify_one();
+        unlocker.join();
+    });
+
+    form.PageControl->setCurrentWidget(form.TabSheet2);
+    EXPECT_FALSE(unlockedOnItsOwn) << "the page switch waited for the lock";
+    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: …"_s);
+    EXPECT_TRUE(DM->RecipientCountFetching());
+    {
+        std::lock_guard lock(mutex);
+        sayUnlock = true;
+    }
+    said.notify_one();
+    EXPECT_TRUE(WaitForReadings(*DM));
+    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: 6"_s);
+    EXPECT_TRUE(Boxes.empty());
 }

@@ -15,12 +15,17 @@ ConsoleFixture::ConsoleFixture()
     FSavedPresenter = SetErrorPresenter([this](const QString &caption, const QString &text) {
         Boxes.push_back({caption, text});
     });
+    FSavedQuestionPresenter = SetQuestionPresenter([this](const QString &text) {
+        Questions.push_back(text);
+        return AnswerYes;
+    });
 }
 
 ConsoleFixture::~ConsoleFixture()
 {
     Stop();
     SetErrorPresenter(FSavedPresenter);
+    SetQuestionPresenter(FSavedQuestionPresenter);
 }
 
 void ConsoleFixture::WriteConnectionFile(const QStringList &lines)

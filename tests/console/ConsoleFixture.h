@@ -4,6 +4,7 @@
 // beside a stand-in executable), with the error boxes recorded instead of shown.
 #include "console/ProgramLife.h"
 #include "console/UnitFormMain.h"
+#include "kit/QuestionBox.h"
 #include "platform/Guard.h"
 #include "tests/support/ExeFolder.h"
 #include "tests/support/QtPrinters.h"
@@ -54,6 +55,9 @@ protected:
 
     TTempHome Home;
     std::vector<TRecordedBox> Boxes;
+    // The questions put to the administrator, each answered with AnswerYes.
+    std::vector<QString> Questions;
+    bool AnswerYes = false;
     // Start returns once the lists of start-up have arrived, unless this is false.
     bool WaitForStartUpReadings = true;
     // Called by Start once the data module exists, before it connects.
@@ -62,6 +66,7 @@ protected:
 private:
     TExeFolder FExeFolder;
     TErrorPresenter FSavedPresenter;
+    TQuestionPresenter FSavedQuestionPresenter;
     std::unique_ptr<TProgramLife> FLife;
 };
 

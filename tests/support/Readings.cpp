@@ -9,7 +9,7 @@
 bool WaitForReadings(TDM &dm, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
-    while (dm.UserListFetching() || dm.AnnouncementsFetching()) {
+    while (dm.UserListFetching() || dm.AnnouncementsFetching() || dm.RecipientCountFetching()) {
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
