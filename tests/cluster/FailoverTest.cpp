@@ -4,12 +4,12 @@
 // a user who writes through yet another node must still bring the alert.
 #include "tests/cluster/TestCluster.h"
 #include "tests/console/ConsoleFixture.h"
+#include "tests/support/LogStamp.h"
 
 #include "data/UnitDM.h"
 #include "kit/TrayIcon.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -26,16 +26,6 @@ constexpr int Users = 3;        // InsertSmallFixture's
 enum class TRoute { Proxy, HostList };
 
 std::string RouteName(TRoute route) { return route == TRoute::Proxy ? "Proxy" : "HostList"; }
-
-// The log lines added since `before`, without their time stamps.
-QStringList Unstamped(const QStringList &lines, qsizetype before)
-{
-    static const QRegularExpression stamp(uR"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3} )"_s);
-    QStringList added = lines.mid(before);
-    for (QString &line : added)
-        line.remove(stamp);
-    return added;
-}
 
 // One tick of `timer` as the event loop delivers it, through the console's guard; the lists it
 // had read have arrived, and a box the tick raised has been shown, when this returns.

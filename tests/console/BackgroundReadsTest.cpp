@@ -3,12 +3,12 @@
 // window's own reading, and nothing typed or clicked meanwhile is lost.
 #include "tests/console/ConsoleFixture.h"
 #include "tests/console/ConsoleRows.h"
+#include "tests/support/LogStamp.h"
+#include "tests/support/WaitUntil.h"
 
 #include "data/UnitDM.h"
 #include "platform/Guard.h"
 
-#include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QThread>
 #include <QTest>
 #include <QTimer>
@@ -19,29 +19,6 @@ namespace {
 
 class BackgroundReadsTest : public ConsoleFixture {
 protected:
-    // The log lines added since `before`, without their time stamps.
-    QStringList LinesSince(qsizetype before) const
-    {
-        static const QRegularExpression stamp(uR"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3} )"_s);
-        QStringList added = LogLines().mid(before);
-        for (QString &line : added)
-            line.remove(stamp);
-        return added;
-    }
-
-    // Runs the event loop until `done` or `ms` have passed.
-    static bool WaitFor(const std::function<bool()> &done, int ms = 30000)
-    {
-        for (QElapsedTimer clock; !done();) {
-            if (!clock.isValid())
-                clock.start();
-            if (clock.elapsed() > ms)
-                return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
-
     // A started console over `users` (in list order), its lists arrived.
     TFormMain &StartWith(const std::vector<TUserRow> &users)
     {
@@ -90,7 +67,7 @@ TEST_F(BackgroundReadsTest, FailedReadingLogsAndBoxesAsTheWindowsOwnReading)
             raised = GuardDetail::MessageOf(std::current_exception());
         }
         ASSERT_FALSE(raised.isEmpty()) << "the window's own reading did not fail";
-        const QStringList ownLines = LinesSince(before);
+        const QStringList ownLines = Unstamped(LogLines(), before);
         c.Mend();
         Boxes.clear();
         TickUserList(form);
@@ -100,7 +77,7 @@ TEST_F(BackgroundReadsTest, FailedReadingLogsAndBoxesAsTheWindowsOwnReading)
         c.Break();
         before = LogLines().size();
         TickUserList(form);
-        EXPECT_EQ(LinesSince(before), ownLines);
+        EXPECT_EQ(Unstamped(LogLines(), before), ownLines);
         ASSERT_EQ(Boxes.size(), 1u);
         EXPECT_EQ(Boxes[0].Text, ErrorBoxText(raised));
         EXPECT_FALSE(DM->FDQueryUserList.Active());
@@ -142,7 +119,7 @@ TEST_F(BackgroundReadsTest, ServerBackWithinTheRepairGoesOnWithoutABoxWhileTheWi
     probe.stop();
 
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
-    const QStringList lines = LinesSince(before);
+    const QStringList lines = Unstamped(LogLines(), before);
     ASSERT_GE(lines.size(), 3) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines[0].startsWith(u"FDQueryUserListError: "_s)) << lines[0].toStdString();
     for (qsizetype i = 1; i < lines.size(); ++i)
@@ -229,7 +206,7 @@ TEST_F(BackgroundReadsTest, SlowAnnouncementListLetsTheWindowGoOnAndKeepsWhatIsT
     TFormMain &form = Start();
 
     // The user list arrives and its first tick runs while the announcement list waits.
-    ASSERT_TRUE(WaitFor([&] { return !DM->UserListFetching(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !DM->UserListFetching(); }));
     QTest::qWait(50);
     EXPECT_TRUE(DM->AnnouncementsFetching());
     EXPECT_EQ(form.DBGrid1->model()->rowCount(), 2);
@@ -278,13 +255,13 @@ TEST_F(BackgroundReadsTest, EndWhileAReadingWaitsCancelsItAndEndsInOrder)
     const unsigned long reader = DM->UserListReaderSession();
     ASSERT_NE(reader, 0u);
     // The reader's statement is on the server, waiting for the lock.
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         return Db.Admin().Scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE 'SELECT%'"_s.arg(reader)) == "1";
     }));
 
     Stop();
 
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         return Db.Admin().Scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1"_s.arg(reader)) == "0";
     }, 10000)) << "the reader's session outlived the program's end";
     locker.Exec(u"UNLOCK TABLES"_s);
@@ -314,12 +291,12 @@ TEST_F(BackgroundReadsTest, EndStopsTheListsStatementOnTheServer)
     Start();
     const QString running = u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1'"
                             " AND ID <> CONNECTION_ID() AND INFO LIKE '%%BENCHMARK(2000000000%%'"_s.arg(Db.Name());
-    ASSERT_TRUE(WaitFor([&] { return Db.Admin().Scalar(running) == "1"; })) << "the list's statement never ran";
+    ASSERT_TRUE(WaitUntil([&] { return Db.Admin().Scalar(running) == "1"; })) << "the list's statement never ran";
     ASSERT_TRUE(DM->AnnouncementsFetching());
 
     Stop();
 
-    EXPECT_TRUE(WaitFor([&] { return Db.Admin().Scalar(running) == "0"; }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return Db.Admin().Scalar(running) == "0"; }, 5000))
         << "the list's statement went on running on the server after the end";
     const QStringList lines = LogLines();
     ASSERT_FALSE(lines.isEmpty());

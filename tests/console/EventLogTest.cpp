@@ -1,12 +1,8 @@
 // The event log: a time-stamped line per entry, appended, complete on disk after each call.
 #include "tests/console/ConsoleFixture.h"
+#include "tests/support/LogStamp.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
-
-namespace {
-const QRegularExpression Stamp(QStringLiteral(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3} )"));
-}
 
 using EventLogTest = ConsoleFixture;
 
@@ -22,7 +18,7 @@ TEST_F(EventLogTest, EntriesAreAppendedInCallOrderWithCrLf)
     ASSERT_TRUE(after.startsWith(before));
     const QStringList added = QString::fromUtf8(after.mid(before.size())).split(QStringLiteral("\r\n"));
     ASSERT_EQ(added.size(), 3);   // two lines and what follows the last break
-    EXPECT_TRUE(Stamp.match(added[0]).hasMatch());
+    EXPECT_TRUE(LogEntry(added[0]).has_value());
     EXPECT_TRUE(added[0].endsWith(QStringLiteral(" первый")));
     EXPECT_TRUE(added[1].endsWith(QStringLiteral(" второй")));
     EXPECT_TRUE(added[2].isEmpty());
@@ -37,9 +33,7 @@ TEST_F(EventLogTest, MessageWithItsOwnLineBreakSpansTwoLinesStampedOnce)
 
     const QByteArray added = LogBytes().mid(before);
     const QString text = QString::fromUtf8(added);
-    const QRegularExpression whole(QStringLiteral(
-        R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3} FDConnectionError: first\nsecond\r\n$)"));
-    EXPECT_TRUE(whole.match(text).hasMatch()) << added.toStdString();
+    EXPECT_EQ(LogEntry(text), QStringLiteral("FDConnectionError: first\nsecond\r\n"));
 }
 
 // The log is a diagnostic: a write that fails is shown once, the caller goes on, and only a

@@ -1,6 +1,7 @@
 // Read marking and the unread alert: the alert's states and what moves them, the read flags the
 // marking writes, a marking that fails, and the alert sound.
 #include "tests/console/ConsoleFixture.h"
+#include "tests/support/LogStamp.h"
 
 #include "data/UnitDM.h"
 #include "platform/SoundPlayer.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QPushButton>
 
-#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
@@ -34,16 +34,6 @@ const QString LineTick = u"Play and show Notify"_s;
 QByteArray QuietWav(int seconds = 20)
 {
     return PcmWav(seconds * 1000, 3);
-}
-
-// The log lines added since `before`, without their time stamps.
-QStringList Unstamped(const QStringList &lines, qsizetype before)
-{
-    static const QRegularExpression stamp(uR"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3} )"_s);
-    QStringList added = lines.mid(before);
-    for (QString &line : added)
-        line.remove(stamp);
-    return added;
 }
 
 using TAlert = TAlertPhase;

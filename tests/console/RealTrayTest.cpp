@@ -8,11 +8,11 @@
 #include "tests/support/ExeFolder.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -35,18 +35,6 @@
 namespace {
 
 constexpr int WaitMs = 30000;
-
-// The programs under test run in processes of their own, so their state can only be watched.
-bool WaitUntil(const std::function<bool()> &done, int ms = WaitMs)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 QString PicturesFolder()
 {

@@ -2,6 +2,7 @@
 // connection, timers and the page it leaves on view; and the end of the program.
 #include "tests/console/ConsoleFixture.h"
 #include "tests/console/ConsoleRows.h"
+#include "tests/support/LogStamp.h"
 
 #include "data/UnitDM.h"
 #include "platform/Autostart.h"
@@ -18,8 +19,6 @@
 #include <memory>
 
 namespace {
-
-const QRegularExpression StampedStart(QStringLiteral(R"(^\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3} Запуск$)"));
 
 // The configuration folder on a file system with no byte left: the autostart entry's write
 // starts and fails, which ends start-up at that step.
@@ -48,7 +47,7 @@ TEST_F(StartupTest, FirstStartCreatesFolderLogsAndRegistersWithDefaults)
     EXPECT_EQ(form.ExePath, ExeFolder());
     const QStringList log = LogLines();
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_TRUE(StampedStart.match(log.first()).hasMatch()) << log.first().toStdString();
+    EXPECT_EQ(LogEntry(log.first()), QStringLiteral("Запуск"));
 
     const QString entry = QString::fromUtf8(FileBytes(AutostartEntryPath(QStringLiteral("Zeltaro"))));
     EXPECT_TRUE(entry.contains(ExeFile())) << entry.toStdString();
