@@ -6,6 +6,7 @@
 // or to the folder ZELTARO_PICTURES_DIR names).
 #include "tests/console/StandInDesktop.h"
 #include "tests/support/ExeFolder.h"
+#include "tests/support/SessionBus.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/WaitUntil.h"
@@ -139,13 +140,14 @@ private:
 
 public:
     // What a program started on this display sees: the display, Qt's X11 platform, and no
-    // session bus, so the icon goes to the XEmbed tray that trayer hosts.
+    // session bus (not even one autolaunched for the display), so the icon goes to the XEmbed
+    // tray that trayer hosts.
     QProcessEnvironment Environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), FDisplay);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromLatin1(NoSessionBus));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         return env;
     }

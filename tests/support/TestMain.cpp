@@ -1,5 +1,8 @@
 // The one main of every test program: a known locale, an application object, offscreen
-// widgets unless a display was chosen on purpose (Xvfb with a tray host).
+// widgets unless a display was chosen on purpose (Xvfb with a tray host), and no session bus
+// unless a test brings its own.
+#include "tests/support/SessionBus.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +24,9 @@ int main(int argc, char **argv)
         QFile::setPermissions(QString::fromLocal8Bit(runtime), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         setenv("XDG_RUNTIME_DIR", runtime.constData(), 1);
     }
+    // Not the desktop's bus, nor one autolaunched for the display: the programs under test, and
+    // those they start, meet only the bus a test gives them.
+    setenv("DBUS_SESSION_BUS_ADDRESS", NoSessionBus, 1);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
