@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "console/ProgramLife.h"
 #include "console/UnitFormMain.h"
+#include "console/WindowVisibility.h"
 #include "platform/Guard.h"
 #include "platform/TerminationSignal.h"
 #include "kit/ErrorBox.h"
@@ -38,11 +39,11 @@ int main(int argc, char **argv)
     });
 
     TProgramLife life;
-    const TFormMain &window = life.Start();
+    TFormMain &window = life.Start();
 
     // "Выход" may also come while start-up waits in an error box: exec() would start a new loop
     // that nothing ends.
-    const int exitCode = endRequested || window.Closed() ? 0 : QApplication::exec();
+    const int exitCode = endRequested || window.Visibility().Closed() ? 0 : QApplication::exec();
 
     life.End();
     return exitCode;

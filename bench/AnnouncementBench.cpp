@@ -25,7 +25,13 @@
 #include "bench/BenchSupport.h"
 #include "bench/StallProbe.h"
 #include "console/ProgramLife.h"
+#include "console/Announcements.h"
+#include "console/Conversation.h"
+#include "console/ReadMarking.h"
 #include "console/UnitFormMain.h"
+#include "console/UserList.h"
+#include "console/WindowVisibility.h"
+#include "bench/WindowParts.h"
 #include "data/UnitDM.h"
 #include "platform/Guard.h"
 
@@ -277,11 +283,11 @@ public:
         FLife = std::make_unique<TProgramLife>(FFolders.ExeFileName());
         TFormMain &window = FLife->Start();
         // The timers would refresh the user list in the middle of the runs.
-        window.TimerUserList->stop();
-        window.TimerNotify->stop();
+        window.UserList().TimerUserList->stop();
+        window.ReadMarking().TimerNotify->stop();
         WaitWhile([] { return DM && (DM->UserListFetching() || DM->AnnouncementsFetching()); }, "the lists");
         FErrors.Throw("start-up");
-        window.PageControl->setCurrentWidget(window.TabSheet2);
+        WindowPart<QTabWidget>(window, "PageControl")->setCurrentWidget(WindowPart<QWidget>(window, "TabSheet2"));
         if (!DM || !DM->FDQueryNotify.Active())
             throw std::runtime_error("the console did not connect to " + database);
     }
@@ -319,21 +325,21 @@ void BM_AnnouncementOurs(benchmark::State &state)
     try {
         TRunningConsole console(SendDatabase());
         TFormMain &window = console.Window();
-        window.RGNotifyPostAll->setChecked(true);
+        WindowPart<QRadioButton>(window, "RGNotifyPostAll")->setChecked(true);
         const long rssBefore = CurrentRssKiB();
         long long rows = 0;
         for (auto _ : state) {
             state.PauseTiming();
             EmptyMessages(admin);
-            window.MemoNotify->setPlainText(Announcement);
+            WindowPart<QPlainTextEdit>(window, "MemoNotify")->setPlainText(Announcement);
             state.ResumeTiming();
-            window.ButtonNotifyClick();
+            window.Announcements().ButtonNotifyClick();
             // The list is read again on its own thread; the announcement is done when it has
             // arrived and the box is cleared.
             WaitWhile([] { return DM->AnnouncementsFetching(); }, "the announcement list");
         }
         rows = RawCount(admin, "SELECT COUNT(*) FROM zeltaro_message");
-        if (rows != SendUsers || !window.MemoNotify->toPlainText().isEmpty() || DM->FDQueryNotify.RecordCount() != 1)
+        if (rows != SendUsers || !WindowPart<QPlainTextEdit>(window, "MemoNotify")->toPlainText().isEmpty() || DM->FDQueryNotify.RecordCount() != 1)
             state.SkipWithError("the announcement did not reach every user, or the list was not reopened");
         ReportCase(state, 0, PeakRssKiB(), rssBefore, rows);
     } catch (const std::exception &e) {

@@ -4,7 +4,13 @@
 #include "bench/StallProbe.h"
 
 #include "console/ProgramLife.h"
+#include "console/Announcements.h"
+#include "console/Conversation.h"
+#include "console/ReadMarking.h"
 #include "console/UnitFormMain.h"
+#include "console/UserList.h"
+#include "console/WindowVisibility.h"
+#include "bench/WindowParts.h"
 #include "data/UnitDM.h"
 #include "platform/Guard.h"
 #include "platform/ProgramName.h"
@@ -41,8 +47,8 @@ public:
         FLife = std::make_unique<TProgramLife>(folder + ProgramName.toString());
         TFormMain &window = FLife->Start();
         // Only the measured calls run: no tick of the console's own comes in between.
-        window.TimerUserList->stop();
-        window.TimerNotify->stop();
+        window.UserList().TimerUserList->stop();
+        window.ReadMarking().TimerNotify->stop();
         // Start-up's readings of the two lists arrive in the event loop; the user list's first
         // arrival ends start-up's first tick.
         const QDeadlineTimer deadline(600000);
@@ -120,10 +126,10 @@ void TTickOurs::Tick(TPath path, TStallProbe *probe)
         started = true;
         try {
             if (path == TPath::Synchronous) {
-                window.UserRefresh();
+                window.UserList().UserRefresh();
                 done = true;
             } else {
-                window.TimerUserListTimer();
+                window.UserList().TimerUserListTimer();
                 if (!DM->UserListFetching())
                     done = true;
             }
@@ -148,7 +154,7 @@ void TTickOurs::Tick(TPath path, TStallProbe *probe)
     TSqlQuery &list = DM->FDQueryUserList;
     FRows = list.Active() ? list.RecordCount() : 0;
     FSelectedAccount = list.Active() && !list.IsEmpty() ? list.FieldByName(QStringLiteral("account_id")).AsInteger() : 0;
-    FNewMessage = window.NewMessage;
+    FNewMessage = window.UserList().NewMessage;
 }
 
 TStallTickOurs::TStallTickOurs(std::string database, bool compress)
@@ -175,7 +181,7 @@ void TStallTickSynchronous::Run()
 
 QAbstractItemView *TTickOurs::Grid() const
 {
-    return FConsole->Window().DBGrid1;
+    return WindowPart<TDBGrid>(FConsole->Window(), "DBGrid1");
 }
 
 // ---- conversation -------------------------------------------------------------------------------
@@ -204,7 +210,7 @@ void TConversationOurs::Start()
 
 void TConversationOurs::Run()
 {
-    FConsole->Window().MessageRefresh();
+    FConsole->Window().Conversation().MessageRefresh();
     // The scroll to the bottom is carried out once the handler returns.
     ReturnToEventLoop();
 }
@@ -213,7 +219,7 @@ std::string TConversationOurs::Text() const
 {
     // The view's lines, each ended by CR LF (the last one's break may be kept as an empty
     // last line of the view, or not at all).
-    QString text = FConsole->Window().MemoMessage->toPlainText();
+    QString text = WindowPart<QPlainTextEdit>(FConsole->Window(), "MemoMessage")->toPlainText();
     text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     if (!text.isEmpty() && !text.endsWith(QStringLiteral("\r\n")))
         text += QStringLiteral("\r\n");

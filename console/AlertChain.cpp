@@ -3,30 +3,42 @@
 // now. An administrator who hears nothing knows why before a user waits.
 #include "console/AdminNumber.h"
 #include "console/ConsoleTexts.h"
-#include "console/UnitFormMain.h"
+#include "console/AlertChain.h"
+#include "console/ReadMarking.h"
+#include "console/Settings.h"
+#include "platform/Guard.h"
 #include "kit/DesktopNotifier.h"
 #include "kit/TrayIcon.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 
-void TFormMain::BuildAlertChain()
+TAlertChain::TAlertChain(const TLinks &links, QObject *parent)
+    : QObject(parent), F(links)
 {
     // Below the settings' own controls, whose places stay as they were laid out.
-    LabelAlertChain = new QLabel(TabSheet3);
+    LabelAlertChain = new QLabel(F.TabSheet3);
     LabelAlertChain->setObjectName(QStringLiteral("LabelAlertChain"));
     LabelAlertChain->setGeometry(5, 150, 560, 72);
     LabelAlertChain->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LabelAlertChain->setTextFormat(Qt::PlainText);
-    ButtonCheckAlert = new QPushButton(ConsoleTexts::CheckAlert, TabSheet3);
+    ButtonCheckAlert = new QPushButton(ConsoleTexts::CheckAlert, F.TabSheet3);
     ButtonCheckAlert->setObjectName(QStringLiteral("ButtonCheckAlert"));
     ButtonCheckAlert->setGeometry(3, 226, 143, 25);
+
+    connect(ButtonCheckAlert, &QAbstractButton::clicked, this, Guarded([this] { ButtonCheckAlertClick(); }));
+    connect(F.PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (F.PageControl->currentWidget() == F.TabSheet3)
+            ShowAlertChain();
+    });
+    connect(&F.Settings, &TSettings::AlertSettingsChanged, this, [this] { ShowAlertChainSettings(); });
 }
 
-QStringList TFormMain::AlertChainHostLines() const
+QStringList TAlertChain::AlertChainHostLines() const
 {
     QStringList lines;
-    switch (TrayIcon->Kind()) {
+    switch (F.Tray.Kind()) {
     case TTrayIcon::TKind::XEmbed: lines << ConsoleTexts::ChainTrayXEmbed; break;
     case TTrayIcon::TKind::StatusNotifier: lines << ConsoleTexts::ChainTrayStatusNotifier; break;
     case TTrayIcon::TKind::None: lines << ConsoleTexts::ChainTrayNone; break;
@@ -36,29 +48,29 @@ QStringList TFormMain::AlertChainHostLines() const
     return lines;
 }
 
-QStringList TFormMain::AlertChainSettingLines() const
+QStringList TAlertChain::AlertChainSettingLines() const
 {
     QStringList lines;
-    const QString problem = SoundFileProblem(PathSound);
-    lines << (problem.isEmpty() ? ConsoleTexts::ChainSoundGood.arg(PathSound)
-                                : ConsoleTexts::ChainSoundBad.arg(problem, PathSound)).trimmed();
-    const QString number = EditNumber->text();
+    const QString problem = SoundFileProblem(F.Settings.PathSound);
+    lines << (problem.isEmpty() ? ConsoleTexts::ChainSoundGood.arg(F.Settings.PathSound)
+                                : ConsoleTexts::ChainSoundBad.arg(problem, F.Settings.PathSound)).trimmed();
+    const QString number = F.Settings.AdminNumber();
     lines << (ReadFlagColumn(number) ? ConsoleTexts::ChainNumberGood.arg(number) : ConsoleTexts::ChainNumberBad.arg(number));
     return lines;
 }
 
-QStringList TFormMain::AlertChainLines() const
+QStringList TAlertChain::AlertChainLines() const
 {
     return AlertChainHostLines() + AlertChainSettingLines();
 }
 
-void TFormMain::ShowAlertChain()
+void TAlertChain::ShowAlertChain()
 {
     FAlertChainHostLines = AlertChainHostLines();
     LabelAlertChain->setText((FAlertChainHostLines + AlertChainSettingLines()).join(u'\n'));
 }
 
-void TFormMain::ShowAlertChainSettings()
+void TAlertChain::ShowAlertChainSettings()
 {
     // Judged again as the administrator types the number or picks the sound, so the page never
     // shows a verdict on a value it no longer holds. The desktop's lines are not asked again
@@ -68,9 +80,9 @@ void TFormMain::ShowAlertChainSettings()
     LabelAlertChain->setText((FAlertChainHostLines + AlertChainSettingLines()).join(u'\n'));
 }
 
-void TFormMain::ButtonCheckAlertClick()
+void TAlertChain::ButtonCheckAlertClick()
 {
-    PlayNotify();
-    TrayIcon->ShowBalloon(ConsoleTexts::UnreadBalloonTitle, ConsoleTexts::CheckAlertText);
+    F.Alert.PlayNotify();
+    F.Tray.ShowBalloon(ConsoleTexts::UnreadBalloonTitle, ConsoleTexts::CheckAlertText);
     ShowAlertChain();
 }

@@ -1,12 +1,19 @@
 // Mass announcements: one statement copies the text into every recipient's messages, then the
 // list of announcements is read again so the new one shows at the top.
 #include "console/TextNotHeld.h"
-#include "console/UnitFormMain.h"
+#include "console/Announcements.h"
 #include "console/ConsoleTexts.h"
 #include "data/UnitDM.h"
 #include "kit/QuestionBox.h"
+#include "platform/Guard.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QTabWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -19,13 +26,28 @@ QString MemoText(const QPlainTextEdit &memo)
 
 } // namespace
 
-void TFormMain::ButtonNotifyClick()
+TAnnouncements::TAnnouncements(const TWidgets &widgets, const TDataAccess &data, QObject *parent)
+    : QObject(parent), F(widgets), FData(data)
 {
-    const QString text = MemoText(*MemoNotify);
+    connect(F.ButtonNotify, &QAbstractButton::clicked, this, Guarded([this] { ButtonNotifyClick(); }));
+    connect(F.MemoNotify, &QPlainTextEdit::textChanged, this, [this] { AnnouncementTextChanged(); });
+    connect(F.RGNotifyPostItems, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            ShowRecipientCount();
+    });
+    connect(F.PageControl, &QTabWidget::currentChanged, this, [this] {
+        if (F.PageControl->currentWidget() == F.TabSheet2)
+            ShowRecipientCount();
+    });
+}
+
+void TAnnouncements::ButtonNotifyClick()
+{
+    const QString text = MemoText(*F.MemoNotify);
     if (text.isEmpty())
         return;
     // A start-up that stopped before making the data module leaves nothing to send through.
-    TDM &data = Data();
+    TDM &data = FData.Data();
     // Each press stores a copy for every user, and no copy can be taken back: the text stored
     // last goes again only when the administrator says so.
     if (FLastStoredAnnouncement && StoredText(text) == *FLastStoredAnnouncement
@@ -35,7 +57,7 @@ void TFormMain::ButtonNotifyClick()
     try {
         // Whatever the announcement did, the count shows what the next one would reach.
         const auto recount = qScopeGuard([this] { ShowRecipientCount(); });
-        data.PostAnnouncement(text, RGNotifyPostItems->checkedId() == 1);
+        data.PostAnnouncement(text, F.RGNotifyPostItems->checkedId() == 1);
     } catch (const ETextNotHeld &error) {
         // Stored for nobody: the box names the characters, the text stays to be edited.
         throw TextNotHeldError(error, TNotHeldWhere::Announcement);
@@ -45,28 +67,29 @@ void TFormMain::ButtonNotifyClick()
     // button stays off until the box holds another text.
     FLastStoredAnnouncement = StoredText(text);
     FAnnouncementStoredAt = QTime::currentTime();
-    ButtonNotify->setEnabled(false);
+    F.ButtonNotify->setEnabled(false);
     FPostedAnnouncement = text;
     data.FetchAnnouncements();
     ShowAnnouncementsLoading();
 }
 
-void TFormMain::AnnouncementTextChanged()
+void TAnnouncements::AnnouncementTextChanged()
 {
-    if (ButtonNotify->isEnabled())
+    if (F.ButtonNotify->isEnabled())
         return;
-    if (FLastStoredAnnouncement && StoredText(MemoText(*MemoNotify)) == *FLastStoredAnnouncement)
+    if (FLastStoredAnnouncement && StoredText(MemoText(*F.MemoNotify)) == *FLastStoredAnnouncement)
         return;
-    ButtonNotify->setEnabled(true);
+    F.ButtonNotify->setEnabled(true);
     ShowAnnouncementsLoading();
 }
 
-void TFormMain::AnnouncementsArrived()
+void TAnnouncements::AnnouncementsArrived()
 {
-    if (FDM == nullptr)
+    TDM *dm = FData.Module();
+    if (dm == nullptr)
         return;
     try {
-        FDM->TakeAnnouncements();
+        dm->TakeAnnouncements();
     } catch (...) {
         // The text stays for another attempt.
         FPostedAnnouncement.reset();
@@ -76,44 +99,45 @@ void TFormMain::AnnouncementsArrived()
     ShowAnnouncementsLoading();
     // Only a list that shows the new announcement clears the box, and only of that text: the
     // administrator may have begun the next one while the list was read.
-    if (FPostedAnnouncement && MemoText(*MemoNotify) == *FPostedAnnouncement)
-        MemoNotify->clear();
+    if (FPostedAnnouncement && MemoText(*F.MemoNotify) == *FPostedAnnouncement)
+        F.MemoNotify->clear();
     FPostedAnnouncement.reset();
 }
 
-void TFormMain::ShowAnnouncementsLoading()
+void TAnnouncements::ShowAnnouncementsLoading()
 {
-    const bool loading = FDM != nullptr && FDM->AnnouncementsFetching();
+    const bool loading = FData.Module() != nullptr && FData.Module()->AnnouncementsFetching();
     // The button off after a post needs its reason on the page, the list's arrival or not.
-    const bool held = !ButtonNotify->isEnabled() && FAnnouncementStoredAt.has_value();
+    const bool held = !F.ButtonNotify->isEnabled() && FAnnouncementStoredAt.has_value();
     QString line = held ? ConsoleTexts::AnnouncementStored.arg(FAnnouncementStoredAt->toString(QStringLiteral("HH:mm:ss")))
                         : QString();
     if (loading)
         line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + ConsoleTexts::AnnouncementsLoading;
-    LabelNotifyLoading->setText(line);
-    LabelNotifyLoading->setVisible(loading || held);
+    F.LabelNotifyLoading->setText(line);
+    F.LabelNotifyLoading->setVisible(loading || held);
 }
 
-void TFormMain::ShowRecipientCount()
+void TAnnouncements::ShowRecipientCount()
 {
     // The number an administrator needs before pressing the button: an announcement reaches
     // every one of them and cannot be taken back. Counted for the administrator who looks at
     // the page: a choice made elsewhere, or while the server is away and nobody looks, costs no
     // statement. Counted on a reader of its own: a users table locked by another writer would
     // otherwise hold the window for as long as the lock.
-    if (PageControl->currentWidget() != TabSheet2)
+    if (F.PageControl->currentWidget() != F.TabSheet2)
         return;
-    if (FDM == nullptr) {
+    TDM *dm = FData.Module();
+    if (dm == nullptr) {
         RecipientCountArrived(std::nullopt);
         return;
     }
-    LabelRecipientCount->setText(ConsoleTexts::RecipientCount.arg(ConsoleTexts::RecipientCountPending));
-    FDM->FetchRecipientCount(RGNotifyPostItems->checkedId() == 1);
+    F.LabelRecipientCount->setText(ConsoleTexts::RecipientCount.arg(ConsoleTexts::RecipientCountPending));
+    dm->FetchRecipientCount(F.RGNotifyPostItems->checkedId() == 1);
 }
 
-void TFormMain::RecipientCountArrived(std::optional<int> count)
+void TAnnouncements::RecipientCountArrived(std::optional<int> count)
 {
     // A failed count has been logged by the data module; it shows as unknown rather than as a
     // box over the page.
-    LabelRecipientCount->setText(ConsoleTexts::RecipientCount.arg(count ? QString::number(*count) : QStringLiteral("?")));
+    F.LabelRecipientCount->setText(ConsoleTexts::RecipientCount.arg(count ? QString::number(*count) : QStringLiteral("?")));
 }

@@ -1,12 +1,17 @@
 // The conversation with the selected user and the administrator's replies.
 #include "console/ConsoleTexts.h"
 #include "console/TextNotHeld.h"
-#include "console/UnitFormMain.h"
+#include "console/Conversation.h"
 #include "data/UnitDM.h"
 #include "platform/DateTimeWriter.h"
 #include "platform/Exception.h"
+#include "platform/Guard.h"
+#include "kit/DBGrid.h"
 
+#include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -63,11 +68,26 @@ qsizetype CrLfLength(const QTextDocument &document)
 
 } // namespace
 
-void TFormMain::MessageRefresh()
+TConversation::TConversation(const TWidgets &widgets, const TDataAccess &data, std::function<QString()> author,
+                             QObject *parent)
+    : QObject(parent), F(widgets), FData(data), FAuthor(std::move(author))
 {
-    if (FDM == nullptr)
+    connect(F.DBGrid1, &TDBGrid::CellClicked, this, Guarded([this] { DBGrid1CellClick(); }));
+    // The grid reports a held key's repeats as no release: one refresh when it is let go.
+    connect(F.DBGrid1, &TDBGrid::KeyReleased, this, Guarded([this](int key) { DBGrid1KeyUp(key); }));
+    connect(F.BitBtnSend, &QAbstractButton::clicked, this, Guarded([this] { BitBtnSendClick(); }));
+}
+
+int TConversation::SelectedAccount() const
+{
+    return FData.Module() == nullptr ? 0 : FData.Module()->CurrentAccount();
+}
+
+void TConversation::MessageRefresh()
+{
+    if (FData.Module() == nullptr)
         return;
-    TDM &data = *FDM;
+    TDM &data = *FData.Module();
     data.CloseConversation();
 
     const int account = SelectedAccount();
@@ -92,24 +112,24 @@ void TFormMain::MessageRefresh()
 
     // Only a change of length rewrites the view: an equal one keeps the text, the caret and
     // any selection the administrator made in it.
-    if (otherUser || CrLfLength(*MemoMessage->document()) != newLength)
-        MemoMessage->setPlainText(text);
+    if (otherUser || CrLfLength(*F.MemoMessage->document()) != newLength)
+        F.MemoMessage->setPlainText(text);
     FShownAccount = account;
 
     // Once the handler has returned and the view has laid its text out, its last line is
     // brought into sight by the scroll bar; the caret stays where it is.
-    QScrollBar *bar = MemoMessage->verticalScrollBar();
+    QScrollBar *bar = F.MemoMessage->verticalScrollBar();
     QMetaObject::invokeMethod(bar, [bar] { bar->setValue(bar->maximum()); }, Qt::QueuedConnection);
 }
 
-void TFormMain::BitBtnSendClick()
+void TConversation::BitBtnSendClick()
 {
     // The text as typed: the plain-text form would turn no-break spaces into blanks, which the
     // trimming below would then remove.
-    const QString reply = MemoSend->document()->toRawText();
+    const QString reply = F.MemoSend->document()->toRawText();
     if (reply.isEmpty())
         return;
-    TDM &data = Data();
+    TDM &data = FData.Data();
     // A reply stored under no user reaches nobody: it stays in the box until one is selected.
     const int account = SelectedAccount();
     if (account == 0)
@@ -118,7 +138,7 @@ void TFormMain::BitBtnSendClick()
     std::exception_ptr sendError;
     try {
         // Stored trimmed, its breaks as CR LF, as the users' applications expect them.
-        data.StoreReply(account, EditName->text(), reply);
+        data.StoreReply(account, FAuthor(), reply);
     } catch (const ETextNotHeld &error) {
         // Nothing was sent: the box names the characters, the reply stays to be edited.
         sendError = std::make_exception_ptr(TextNotHeldError(error, TNotHeldWhere::Reply));
@@ -130,15 +150,27 @@ void TFormMain::BitBtnSendClick()
     MessageRefresh();
     if (sendError)
         std::rethrow_exception(sendError);
-    MemoSend->clear();
+    F.MemoSend->clear();
 }
 
-void TFormMain::DBGrid1CellClick()
+void TConversation::DBGrid1CellClick()
 {
     MessageRefresh();
 }
 
-void TFormMain::DBGrid1KeyUp(int)
+void TConversation::DBGrid1KeyUp(int)
 {
     MessageRefresh();
+}
+
+void TConversation::FollowSelection()
+{
+    if (FShownAccount != 0 && FShownAccount != SelectedAccount())
+        MessageRefresh();
+}
+
+void TConversation::PressSendWhenConversationShown()
+{
+    if (F.PageControl->currentWidget() == F.TSMain)
+        F.BitBtnSend->click();
 }

@@ -1,7 +1,8 @@
 // The event log: one line per entry, opened and closed each time so the file is complete on
 // disk after every call. A write that fails is shown once and the caller goes on.
+#include "console/EventLog.h"
+
 #include "console/ConsoleTexts.h"
-#include "console/UnitFormMain.h"
 #include "platform/Exception.h"
 #include "platform/Guard.h"
 #include "platform/LocaleFormats.h"
@@ -9,14 +10,19 @@
 
 #include <QDateTime>
 
-void TFormMain::Log(const QString &ErrorMsg)
+void TEventLog::Log(const QString &ErrorMsg)
 {
     WriteLog(ErrorMsg, false);
 }
 
-void TFormMain::WriteLog(const QString &message, bool boxAtOnce)
+void TEventLog::LogNow(const QString &ErrorMsg)
 {
-    const QString fileName = HomePath + ConsoleTexts::LogFileName;
+    WriteLog(ErrorMsg, true);
+}
+
+void TEventLog::WriteLog(const QString &message, bool boxAtOnce)
+{
+    const QString fileName = FPaths.HomePath + ConsoleTexts::LogFileName;
     try {
         AppendTextFileLine(fileName, FormatLogTimeStamp(QDateTime::currentDateTime()) + QLatin1Char(' ') + message);
         FLogFailureShown = false;

@@ -1,6 +1,8 @@
 #include "console/ProgramLife.h"
 
+#include "console/EventLog.h"
 #include "console/UnitFormMain.h"
+#include "console/WindowVisibility.h"
 #include "data/UnitDM.h"
 #include "platform/Guard.h"
 #include "platform/Paths.h"
@@ -26,7 +28,7 @@ TFormMain &TProgramLife::Window()
         TFormMain *window = FWindow.get();
         // The module's errors go to the window's event log.
         FDM = std::make_unique<TDM>(ExtractFilePath(FExeFileName),
-                                    [window](const QString &message) { window->Log(message); });
+                                    [window](const QString &message) { window->EventLog().Log(message); });
         FWindow->SetDataModule(*FDM);
     }
     return *FWindow;
@@ -37,7 +39,7 @@ TFormMain &TProgramLife::Start()
     TFormMain &window = Window();
     Guarded([&window] { window.FormCreate(); })();
     // "Выход" chosen from the tray while start-up waited in a box: the program is ending.
-    if (!window.Closed())
+    if (!window.Visibility().Closed())
         window.show();
     return window;
 }

@@ -1,68 +1,89 @@
 // Read marking and the unread alert: once a minute, while unread messages wait, the sound, the
 // tray balloon and the tray animation; marking one user or all users read clears them.
+#include "console/ReadMarking.h"
+
 #include "console/AdminNumber.h"
 #include "console/ConsoleTexts.h"
-#include "console/UnitFormMain.h"
+#include "console/EventLog.h"
+#include "console/Settings.h"
+#include "console/UserList.h"
 #include "data/UnitDM.h"
 #include "platform/Exception.h"
+#include "platform/Guard.h"
 #include "kit/TrayIcon.h"
 
-void TFormMain::MarkReadMessage(bool All)
+#include <QPushButton>
+#include <QTimer>
+
+TReadMarking::TReadMarking(const TWidgets &widgets, const TDataAccess &data, const TLinks &links, QObject *parent)
+    : QObject(parent), FData(data), FLinks(links)
+{
+    TimerNotify = new QTimer(this);
+    TimerNotify->setObjectName(QStringLiteral("TimerNotify"));
+    TimerNotify->setInterval(60000);
+
+    connect(widgets.ButtonMarkAsRead, &QAbstractButton::clicked, this, Guarded([this] { ButtonMarkAsReadClick(); }));
+    connect(widgets.ButtonMarkAllAsRead, &QAbstractButton::clicked, this, Guarded([this] { ButtonMarkAllAsReadClick(); }));
+    connect(widgets.ButtonPlay, &QAbstractButton::clicked, this, Guarded([this] { ButtonPlayClick(); }));
+    ConnectTick(TimerNotify, this, [this] { TimerNotifyTimer(); });
+}
+
+void TReadMarking::MarkReadMessage(bool All)
 {
     // A number that names no read-flag column builds no statement: the marking stops here and
     // the alert stays as it is.
-    const std::optional<QString> column = ReadFlagColumn(EditNumber->text());
+    const std::optional<QString> column = ReadFlagColumn(FLinks.Settings.AdminNumber());
     if (!column)
         throw Exception(ConsoleTexts::InvalidAdminNumber);
-    TDM &data = Data();
+    TDM &data = FData.Data();
 
     // No list, or an empty one, selects nobody: account 0.
-    data.MarkRead(*column, All ? std::nullopt : std::optional<int>(SelectedAccount()));
+    data.MarkRead(*column, All ? std::nullopt : std::optional<int>(FLinks.UserList.SelectedAccount()));
 
-    NewMessage = false;
+    FLinks.UserList.NewMessage = false;
     ShowNotify(true);
     ArmNotify();
 }
 
-void TFormMain::ButtonMarkAsReadClick()
+void TReadMarking::ButtonMarkAsReadClick()
 {
     MarkReadMessage(false);
-    UserRefresh();
+    FLinks.UserList.UserRefresh();
 }
 
-void TFormMain::ButtonMarkAllAsReadClick()
+void TReadMarking::ButtonMarkAllAsReadClick()
 {
     MarkReadMessage(true);
-    UserRefresh();
+    FLinks.UserList.UserRefresh();
 }
 
-void TFormMain::ShowNotify(bool AClear)
+void TReadMarking::ShowNotify(bool AClear)
 {
     const TAlertStep step = AClear ? FAlert.Dismiss() : FAlert.MinuteTick();
-    Log(step.LogLine);
-    TrayIcon->SetAnimated(step.Animated);
+    FLinks.Log.Log(step.LogLine);
+    FLinks.Tray.SetAnimated(step.Animated);
     if (step.ShowBalloon)
-        TrayIcon->ShowBalloon(ConsoleTexts::UnreadBalloonTitle, ConsoleTexts::UnreadBalloonText);
+        FLinks.Tray.ShowBalloon(ConsoleTexts::UnreadBalloonTitle, ConsoleTexts::UnreadBalloonText);
     else
-        TrayIcon->ClearBalloon();
+        FLinks.Tray.ClearBalloon();
 }
 
-void TFormMain::TimerNotifyTimer()
+void TReadMarking::TimerNotifyTimer()
 {
-    if (!NewMessage)
+    if (!FLinks.UserList.NewMessage)
         return;
     ShowNotify(false);
-    AskForAttention();
+    FLinks.AskForAttention();
     PlayNotify();
-    Log(ConsoleTexts::LogAlertTick);
+    FLinks.Log.Log(ConsoleTexts::LogAlertTick);
 }
 
-void TFormMain::PlayNotify()
+void TReadMarking::PlayNotify()
 {
-    FSoundPlayer.Play(PathSound);
+    FSoundPlayer.Play(FLinks.Settings.PathSound);
 }
 
-void TFormMain::ButtonPlayClick()
+void TReadMarking::ButtonPlayClick()
 {
     PlayNotify();
 }

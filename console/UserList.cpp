@@ -2,13 +2,17 @@
 // of a login.
 #include "console/AdminNumber.h"
 #include "console/ConsoleTexts.h"
-#include "console/UnitFormMain.h"
+#include "console/UserList.h"
 #include "data/UnitDM.h"
 #include "platform/LocaleFormats.h"
 #include "kit/DBGrid.h"
+#include "platform/Guard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
 #include <utility>
@@ -25,28 +29,49 @@ bool IsUnread(const TField &flag)
     return flag.AsInteger() == 0;
 }
 
+// The name under which the list's timer reports its own part of the tick: the request for a
+// reading. The tick's outcome is reported under the timer's name when the rows arrive.
+const char UserListRequestTick = 0;
+
 } // namespace
 
-int TFormMain::SelectedAccount() const
+TUserList::TUserList(const TWidgets &widgets, const TDataAccess &data, TLinks links, QObject *parent)
+    : QObject(parent), F(widgets), FData(data), FLinks(std::move(links))
 {
-    return FDM == nullptr ? 0 : FDM->CurrentAccount();
+    TimerUserList = new QTimer(this);
+    TimerUserList->setObjectName(QStringLiteral("TimerUserList"));
+    TimerUserList->setInterval(FirstTickInterval);
+
+    // The tick only starts a reading; whether it got through is known when the rows arrive,
+    // and that is where the tick's error and its success are reported (the window binds the
+    // arrival under the timer's name).
+    ConnectTick(TimerUserList, this, [this] { TimerUserListTimer(); }, &UserListRequestTick);
+    F.DBGrid1->OnDrawColumnCell = [this](TDBGridDrawContext &context) { DBGrid1DrawColumnCell(context); };
+    connect(F.Edit1, &QLineEdit::textChanged, this, Guarded([this] { Edit1Change(); }));
+    connect(F.ButtonCopyLogin, &QAbstractButton::clicked, this, Guarded([this] { ButtonCopyLoginClick(); }));
 }
 
-void TFormMain::UserRefresh()
+int TUserList::SelectedAccount() const
 {
-    if (FDM == nullptr)
+    return FData.Module() == nullptr ? 0 : FData.Module()->CurrentAccount();
+}
+
+void TUserList::UserRefresh()
+{
+    TDM *dm = FData.Module();
+    if (dm == nullptr)
         return;
-    RefreshUserList([this] {
-        FDM->ReopenUserList();
+    RefreshUserList([dm] {
+        dm->ReopenUserList();
         return true;
     });
 }
 
-void TFormMain::RefreshUserList(const std::function<bool()> &reread)
+void TUserList::RefreshUserList(const std::function<bool()> &reread)
 {
     // The column is named afresh at each refresh, so a changed number counts without Save; a
     // number that names no column finds nobody unread.
-    const QString number = EditNumber->text();
+    const QString number = FLinks.AdminNumber();
     const std::optional<QString> flagColumn = ReadFlagColumn(number);
     // Alerts are off while the number is invalid: the log says so once for each number that
     // turned them off, not at every refresh.
@@ -54,10 +79,11 @@ void TFormMain::RefreshUserList(const std::function<bool()> &reread)
         FLoggedInvalidNumber.reset();
     } else if (FLoggedInvalidNumber != number) {
         FLoggedInvalidNumber = number;
-        Log(QStringLiteral("%1 (\"%2\")").arg(ConsoleTexts::AdminNumberAlertsOff, number));
+        FLinks.Log(QStringLiteral("%1 (\"%2\")").arg(ConsoleTexts::AdminNumberAlertsOff, number));
     }
 
-    TSqlQuery &list = FDM->FDQueryUserList;
+    TDM &dm = *FData.Module();
+    TSqlQuery &list = dm.FDQueryUserList;
     // The grid waits for the walk to end, and is given back its list even when the re-query
     // fails (it then shows no rows).
     list.DisableControls();
@@ -77,8 +103,8 @@ void TFormMain::RefreshUserList(const std::function<bool()> &reread)
 
     NewMessage = false;
 
-    const TField &account = FDM->UserAccountField();
-    const TField *flag = flagColumn ? &FDM->UserReadFlag(*flagColumn) : nullptr;
+    const TField &account = dm.UserAccountField();
+    const TField *flag = flagColumn ? &dm.UserReadFlag(*flagColumn) : nullptr;
     // Rows below the selected user are not looked at: only an unread user at or above the
     // selection counts. Running off the end leaves the last row current.
     bool found = false;
@@ -92,27 +118,28 @@ void TFormMain::RefreshUserList(const std::function<bool()> &reread)
         list.Next();
     }
     FKeptAccount = SelectedAccount();
-    // The user whose conversation is on screen is gone from the list and another one is
-    // selected now: a reply typed next would go to that other user under the first one's
-    // messages, so the view follows the selection. (A search moves the selection on purpose
-    // and leaves the view; that user is still in the list and found here.)
-    if (!found && FShownAccount != 0 && FShownAccount != SelectedAccount())
-        MessageRefresh();
+    // The user remembered is gone from the list and another one is selected now: a reply typed
+    // next must not go to that other user under the first one's messages, so the conversation
+    // follows the selection when it shows someone else. (A search moves the selection on
+    // purpose and leaves the view; that user is still in the list and found here.)
+    if (!found)
+        FLinks.SelectionMoved();
 }
 
-void TFormMain::TimerUserListTimer()
+void TUserList::TimerUserListTimer()
 {
-    if (FDM != nullptr)
-        FDM->FetchUserList();
+    if (TDM *dm = FData.Module())
+        dm->FetchUserList();
 }
 
-void TFormMain::UserListArrived()
+void TUserList::UserListArrived()
 {
-    if (FDM == nullptr)
+    TDM *dm = FData.Module();
+    if (dm == nullptr)
         return;
     const bool startUp = std::exchange(FFirstNotifyTickPending, false);
     try {
-        RefreshUserList([this] { return FDM->TakeUserList(); });
+        RefreshUserList([dm] { return dm->TakeUserList(); });
     } catch (const EMySQLNativeException &error) {
         // The server out of reach (the repair gave up): said above the list until a tick gets
         // through. An error of the statement itself is no outage: the server answered.
@@ -121,62 +148,64 @@ void TFormMain::UserListArrived()
     }
     FinishUserListTick();
     if (startUp)
-        TimerNotifyTimer();
+        FLinks.FirstTickArrived();
 }
 
-void TFormMain::FinishUserListTick()
+void TUserList::FinishUserListTick()
 {
     FLastGoodTick = QTime::currentTime();
     ShowOffline(false);
     if (NewMessage)
-        MessageRefresh();
+        FLinks.MessageRefresh();
     // The first interval marks the first tick that got through: from then on every ten
     // seconds, and the selected user's conversation is shown once at once.
     if (TimerUserList->interval() == FirstTickInterval) {
         TimerUserList->setInterval(TickInterval);
-        MessageRefresh();
+        FLinks.MessageRefresh();
     }
 }
 
-void TFormMain::ShowOffline(bool offline)
+void TUserList::ShowOffline(bool offline)
 {
     const QTime now = QTime::currentTime();
     if (!offline) {
         FOfflineSince.reset();
-        LabelOffline->hide();
+        F.LabelOffline->hide();
         return;
     }
     if (!FOfflineSince)
         FOfflineSince = now;
     const QString format = QStringLiteral("HH:mm:ss");
     const QString updated = FLastGoodTick ? ConsoleTexts::OfflineListUpdated.arg(FLastGoodTick->toString(format)) : QString();
-    QPalette line = LabelOffline->parentWidget()->palette();
+    QPalette line = F.LabelOffline->parentWidget()->palette();
     line.setColor(QPalette::WindowText, QColor(160, 0, 0));
-    LabelOffline->setPalette(line);
-    LabelOffline->setText(ConsoleTexts::OfflineSince.arg(FOfflineSince->toString(format)) + updated);
-    LabelOffline->show();
+    F.LabelOffline->setPalette(line);
+    F.LabelOffline->setText(ConsoleTexts::OfflineSince.arg(FOfflineSince->toString(format)) + updated);
+    F.LabelOffline->show();
 }
 
-QString TFormMain::ReadersOfCurrentUser() const
+QString TUserList::ReadersOfCurrentUser() const
 {
-    if (FDM == nullptr)
+    TDM *dm = FData.Module();
+    if (dm == nullptr)
         return QString();
     QStringList readers;
     for (const QString &number : {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")})
-        if (!IsUnread(FDM->UserReadFlag(*ReadFlagColumn(number))))
+        if (!IsUnread(dm->UserReadFlag(*ReadFlagColumn(number))))
             readers << number;
     return readers.join(u' ');
 }
 
-void TFormMain::MoveToUnread(int step)
+void TUserList::MoveToUnread(int step)
 {
-    if (FDM == nullptr)
+    TDM *dm = FData.Module();
+    if (dm == nullptr)
         return;
-    const std::optional<QString> flagColumn = ReadFlagColumn(EditNumber->text());
-    TSqlQuery &list = FDM->FDQueryUserList;
+    const std::optional<QString> flagColumn = ReadFlagColumn(FLinks.AdminNumber());
+    TSqlQuery &list = dm->FDQueryUserList;
     if (!flagColumn || !list.Active())
         return;
-    const TField &flag = FDM->UserReadFlag(*flagColumn);
+    const TField &flag = dm->UserReadFlag(*flagColumn);
     const int count = list.RecordCount();
     for (int recNo = list.RecNo() + step; recNo >= 1 && recNo <= count; recNo += step) {
         bool unread = false;
@@ -186,39 +215,41 @@ void TFormMain::MoveToUnread(int step)
         }
         if (unread) {
             list.SetRecNo(recNo);
-            DBGrid1->scrollTo(DBGrid1->currentIndex());
-            MessageRefresh();
+            F.DBGrid1->scrollTo(F.DBGrid1->currentIndex());
+            FLinks.MessageRefresh();
             return;
         }
     }
 }
 
-void TFormMain::DBGrid1DrawColumnCell(TDBGridDrawContext &context)
+void TUserList::DBGrid1DrawColumnCell(TDBGridDrawContext &context)
 {
-    if (FDM == nullptr)
+    TDM *dm = FData.Module();
+    if (dm == nullptr)
         return;
-    const std::optional<QString> flagColumn = ReadFlagColumn(EditNumber->text());
+    const std::optional<QString> flagColumn = ReadFlagColumn(FLinks.AdminNumber());
     if (!flagColumn)
         return;
     // The grid has made the painted row the list's current one for this call.
-    if (IsUnread(FDM->UserReadFlag(*flagColumn)))
+    if (IsUnread(dm->UserReadFlag(*flagColumn)))
         context.Background = UnreadBackground;
 }
 
-void TFormMain::Edit1Change()
+void TUserList::Edit1Change()
 {
-    if (FDM == nullptr)
+    TDM *dm = FData.Module();
+    if (dm == nullptr)
         return;
-    const QString text = Edit1->text();
-    const bool found = FDM->LocateLogin([&text](const QString &login) { return StartsWithIgnoringCase(login, text); });
+    const QString text = F.Edit1->text();
+    const bool found = dm->LocateLogin([&text](const QString &login) { return StartsWithIgnoringCase(login, text); });
     // The grid follows a move of the list; a match on the row already current must come into
     // view too.
     if (found)
-        DBGrid1->scrollTo(DBGrid1->currentIndex());
+        F.DBGrid1->scrollTo(F.DBGrid1->currentIndex());
 }
 
-void TFormMain::ButtonCopyLoginClick()
+void TUserList::ButtonCopyLoginClick()
 {
     // No list, or an empty one, copies an empty text, as a grid without rows would.
-    QGuiApplication::clipboard()->setText(FDM == nullptr ? QString() : FDM->CurrentLogin());
+    QGuiApplication::clipboard()->setText(FData.Module() == nullptr ? QString() : FData.Module()->CurrentLogin());
 }

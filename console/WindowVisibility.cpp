@@ -2,9 +2,14 @@
 // session's log-off query and "Выход". The window hides rather than closes; the program entry
 // keeps the application from quitting when it does (setQuitOnLastWindowClosed(false)), so the
 // one way out of the message loop is a close that "Выход" has allowed.
-#include "console/UnitFormMain.h"
+#include "console/WindowVisibility.h"
 #include "platform/Guard.h"
 #include "kit/TrayIcon.h"
+
+#include <QAction>
+#include <QSessionManager>
+#include <QTabWidget>
+#include <QWidget>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,101 +17,125 @@
 #include <QPushButton>
 #include <QTimer>
 
-void TFormMain::InstallMinimizeHandler()
-{
-    // From here on a minimise of the window goes to its minimise handler; a start-up that
-    // failed earlier leaves minimising as the window system does it.
-    FMinimizeHandlerInstalled = true;
+namespace {
+const QString ExitText = QStringLiteral("Выход");
 }
 
-bool TFormMain::CanHideToTray() const
+TWindowVisibility::TWindowVisibility(const TLinks &links, QObject *parent)
+    : QObject(parent), F(links)
+{
+    // Without a tray the tray's menu is out of reach: the same "Выход" beside the page tabs.
+    ButtonExit = new QPushButton(ExitText, F.PageControl);
+    ButtonExit->setObjectName(QStringLiteral("ButtonExit"));
+    F.PageControl->setCornerWidget(ButtonExit, Qt::TopRightCorner);
+    ButtonExit->hide();
+    TimerTrayHost = new QTimer(this);
+    TimerTrayHost->setObjectName(QStringLiteral("TimerTrayHost"));
+    TimerTrayHost->setInterval(1000);
+
+    connect(&F.Tray, &TTrayIcon::Click, this, Guarded([this] { TrayIconClick(); }));
+    connect(&F.Tray, &TTrayIcon::BalloonClick, this, Guarded([this] { TrayIconBalloonClick(); }));
+    connect(F.D1, &QAction::triggered, this, Guarded([this] { D1Click(); }));
+    connect(ButtonExit, &QAbstractButton::clicked, this, Guarded([this] { D1Click(); }));
+    connect(TimerTrayHost, &QTimer::timeout, this, [this] { ShowWayOut(); });
+    connect(&F.Tray, &TTrayIcon::HostChanged, this, Guarded([this](bool available) { TrayHostChanged(available); }));
+    TimerTrayHost->start();
+    ShowWayOut();
+    // Effective only under an X11 session manager; elsewhere the session ends the program
+    // with SIGTERM, which takes the normal end (see the program entry).
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+        if (!SessionEndQuery() && manager.allowsInteraction())
+            manager.cancel();
+    });
+}
+
+bool TWindowVisibility::CanHideToTray() const
 {
     // Without a tray host (a plain GNOME, say) nothing could bring a hidden window back: then
     // close and minimise iconify it to the taskbar instead.
-    return TrayIcon->HostAvailable();
+    return F.Tray.HostAvailable();
 }
 
-void TFormMain::PutAway()
+void TWindowVisibility::PutAway()
 {
     if (CanHideToTray())
-        hide();
+        F.Window.hide();
     else
-        setWindowState(windowState() | Qt::WindowMinimized);
+        F.Window.setWindowState(F.Window.windowState() | Qt::WindowMinimized);
 }
 
-void TFormMain::ShowWayOut()
+void TWindowVisibility::ShowWayOut()
 {
     // Asked again and again: a tray host may start after the console, or go away.
     ButtonExit->setVisible(!CanHideToTray());
 }
 
-void TFormMain::TrayHostChanged(bool available)
+void TWindowVisibility::TrayHostChanged(bool available)
 {
     ShowWayOut();
     // Before start-up has shown the window, or after the end, there is nothing to bring back.
-    if (available || !FMinimizeHandlerInstalled || FClosed || isVisible())
+    if (available || !FMinimizeHandlerInstalled || FClosed || F.Window.isVisible())
         return;
-    showMinimized();
-    if (NewMessage)
+    F.Window.showMinimized();
+    if (F.NewMessage())
         AskForAttention();
 }
 
-void TFormMain::AskForAttention()
+void TWindowVisibility::AskForAttention()
 {
     if (!CanHideToTray())
-        QApplication::alert(this);
+        QApplication::alert(&F.Window);
 }
 
-void TFormMain::TrayIconClick()
+void TWindowVisibility::TrayIconClick()
 {
     // Without a tray an iconified window counts as put away.
-    const bool iconified = !CanHideToTray() && (windowState() & Qt::WindowMinimized);
-    if (isVisible() && !iconified) {
+    const bool iconified = !CanHideToTray() && (F.Window.windowState() & Qt::WindowMinimized);
+    if (F.Window.isVisible() && !iconified) {
         PutAway();
         return;
     }
-    show();
+    F.Window.show();
     // Then the system's restore command: a minimised window returns to the state it had before
     // it was minimised (Qt keeps that state beside the minimised flag), any other window to its
     // normal size and place.
-    Qt::WindowStates state = windowState();
+    Qt::WindowStates state = F.Window.windowState();
     if (state & Qt::WindowMinimized)
         state &= ~Qt::WindowMinimized;
     else
         state &= ~(Qt::WindowMaximized | Qt::WindowFullScreen);
-    setWindowState(state);
-    raise();
-    activateWindow();
+    F.Window.setWindowState(state);
+    F.Window.raise();
+    F.Window.activateWindow();
 }
 
-void TFormMain::TrayIconBalloonClick()
+void TWindowVisibility::TrayIconBalloonClick()
 {
-    ShowNotify(true);
+    F.DismissAlert();
     // So a balloon clicked while the window is on view hides it.
     TrayIconClick();
 }
 
-void TFormMain::OnMinimizeProc()
+void TWindowVisibility::OnMinimizeProc()
 {
     // The window stays minimised while hidden; the tray click restores it.
-    hide();
+    F.Window.hide();
 }
 
-void TFormMain::FormCloseQuery(bool &CanClose)
+void TWindowVisibility::FormCloseQuery(bool &CanClose)
 {
     CanClose = FCanClose;
     if (!CanClose)
         PutAway();
 }
 
-void TFormMain::FormClose()
+void TWindowVisibility::FormClose()
 {
-    hide();
+    F.Window.hide();
     FClosed = true;
     // "Выход" may be chosen inside an error box: no tick runs in what is left of its loop, and
     // nothing that ticks kept back comes up after it.
-    TimerUserList->stop();
-    TimerNotify->stop();
+    F.StopTicking();
     DropKeptTickErrors();
     // Straight out of the loop, and out of every loop inside it (an error box or the sound
     // dialog in which "Выход" was chosen): Qt's quit would first put the close question to
@@ -114,20 +143,20 @@ void TFormMain::FormClose()
     QCoreApplication::exit(0);
 }
 
-void TFormMain::D1Click()
+void TWindowVisibility::D1Click()
 {
     FCanClose = true;
-    close();
+    F.Window.close();
 }
 
-bool TFormMain::SessionEndQuery()
+bool TWindowVisibility::SessionEndQuery()
 {
     bool canClose = true;
     FormCloseQuery(canClose);
     return canClose;
 }
 
-void TFormMain::closeEvent(QCloseEvent *event)
+void TWindowVisibility::CloseEvent(QCloseEvent *event)
 {
     bool canClose = true;
     FormCloseQuery(canClose);
@@ -139,26 +168,25 @@ void TFormMain::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TFormMain::changeEvent(QEvent *event)
+void TWindowVisibility::StateChangeEvent(QEvent *event)
 {
-    QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || !FMinimizeHandlerInstalled)
         return;
     const auto *change = static_cast<QWindowStateChangeEvent *>(event);
-    const bool minimised = windowState() & Qt::WindowMinimized;
+    const bool minimised = F.Window.windowState() & Qt::WindowMinimized;
     if (!minimised || (change->oldState() & Qt::WindowMinimized))
         return;
     if (!CanHideToTray()) {
         // Iconified with unread messages waiting: the taskbar entry asks for attention at
         // once, not only at the next minute's alert.
-        if (NewMessage)
+        if (F.NewMessage())
             QTimer::singleShot(0, this, [this] { AskForAttention(); });
         return;
     }
     // After the window system has finished minimising, as the minimise handler expects; a
     // window restored again in the meantime stays where it is.
     QTimer::singleShot(0, this, Guarded([this] {
-        if (windowState() & Qt::WindowMinimized)
+        if (F.Window.windowState() & Qt::WindowMinimized)
             OnMinimizeProc();
     }));
 }

@@ -78,8 +78,8 @@ protected:
         WriteConnectionFile(params);
         TFormMain &form = Start(3000);
         EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
-        form.TimerUserList->stop();
-        form.TimerNotify->stop();
+        form.UserList().TimerUserList->stop();
+        form.ReadMarking().TimerNotify->stop();
         return form;
     }
 
@@ -112,42 +112,42 @@ TEST_P(FailoverTest, NodeInUseKilledAtEachKindOfMoment)
         int Stored;             // message rows the act adds
         std::function<void(TNodeReader &)> Check;
     } steps[] = {
-        {"(a) between ticks", false, true, [] {}, [&] { Tick(form.TimerUserList); }, 0, [](TNodeReader &) {}},
-        {"(b) list tick", true, true, [] {}, [&] { Tick(form.TimerUserList); }, 0, [](TNodeReader &) {}},
+        {"(a) between ticks", false, true, [] {}, [&] { Tick(form.UserList().TimerUserList); }, 0, [](TNodeReader &) {}},
+        {"(b) list tick", true, true, [] {}, [&] { Tick(form.UserList().TimerUserList); }, 0, [](TNodeReader &) {}},
         {"(c) reply", true, false,
          [&] {
-             account = form.SelectedAccount();
+             account = form.UserList().SelectedAccount();
              ASSERT_NE(account, 0);
-             form.MemoSend->setPlainText(u"Ответ %1 через %2"_s.arg(account).arg(route));
+             Parts(form).MemoSend->setPlainText(u"Ответ %1 через %2"_s.arg(account).arg(route));
          },
-         [&] { form.BitBtnSend->click(); }, 1,
+         [&] { Parts(form).BitBtnSend->click(); }, 1,
          [&](TNodeReader &node) {
              EXPECT_EQ(node.Scalar(u"SELECT COUNT(*) FROM %1 WHERE account_id = %2 AND direction = 1 AND text = 'Ответ %2 через %3'"_s
                                        .arg(table).arg(account).arg(route)),
                        "1");
-             EXPECT_TRUE(form.MemoSend->toPlainText().isEmpty());
+             EXPECT_TRUE(Parts(form).MemoSend->toPlainText().isEmpty());
          }},
         {"(d) marking", true, false,
          [&] {
-             account = form.SelectedAccount();
+             account = form.UserList().SelectedAccount();
              ASSERT_NE(account, 0);
              db.Exec(u"UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id = %1"_s.arg(account));
          },
-         [&] { form.ButtonMarkAsRead->click(); }, 0,
+         [&] { Parts(form).ButtonMarkAsRead->click(); }, 0,
          [&](TNodeReader &node) {
              EXPECT_EQ(node.Scalar(u"SELECT admin01_read FROM %1 WHERE account_id = %2"_s.arg(users).arg(account)), "1");
          }},
         {"(e) announcement to all", true, false,
          [&] {
-             form.RGNotifyPostAll->setChecked(true);
-             form.MemoNotify->setPlainText(u"Объявление через %1"_s.arg(route));
+             Parts(form).RGNotifyPostAll->setChecked(true);
+             Parts(form).MemoNotify->setPlainText(u"Объявление через %1"_s.arg(route));
          },
-         [&] { form.ButtonNotify->click(); }, Users,
+         [&] { Parts(form).ButtonNotify->click(); }, Users,
          [&](TNodeReader &node) {
              EXPECT_EQ(node.Scalar(u"SELECT CONCAT(COUNT(*), '/', COUNT(DISTINCT account_id)) FROM %1"
                                    " WHERE masss_message = 1 AND text = 'Объявление через %2'"_s.arg(table, route)),
                        QByteArray::number(Users) + '/' + QByteArray::number(Users));
-             EXPECT_TRUE(form.MemoNotify->toPlainText().isEmpty());
+             EXPECT_TRUE(Parts(form).MemoNotify->toPlainText().isEmpty());
          }},
     };
 
@@ -156,9 +156,9 @@ TEST_P(FailoverTest, NodeInUseKilledAtEachKindOfMoment)
         SCOPED_TRACE(step.Name);
         // Nothing unread and the balloon armed, so that the alert after the kill is the new
         // message's.
-        form.ButtonMarkAllAsRead->click();
+        Parts(form).ButtonMarkAllAsRead->click();
         ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
-        ASSERT_FALSE(form.TrayIcon->Animated());
+        ASSERT_FALSE(Parts(form).TrayIcon->Animated());
         // The console has a session for the window's statements and one for each list's reader,
         // which may sit on different nodes after a failover: the node killed is the one whose
         // session runs the step's statement.
@@ -205,15 +205,15 @@ TEST_P(FailoverTest, NodeInUseKilledAtEachKindOfMoment)
         // The list ticks until it sees the message (the node the console reads from applies
         // the other node's write a moment later), then the minute's tick alerts.
         int ticks = 0;
-        for (; ticks < 50 && !form.NewMessage; ++ticks) {
-            Tick(form.TimerUserList);
-            if (!form.NewMessage)
+        for (; ticks < 50 && !form.UserList().NewMessage; ++ticks) {
+            Tick(form.UserList().TimerUserList);
+            if (!form.UserList().NewMessage)
                 QTest::qWait(100);
         }
-        EXPECT_TRUE(form.NewMessage);
-        Tick(form.TimerNotify);
-        EXPECT_TRUE(form.TrayIcon->Animated());
-        EXPECT_EQ(form.TrayIcon->LastBalloonHint(), AlertText);
+        EXPECT_TRUE(form.UserList().NewMessage);
+        Tick(form.ReadMarking().TimerNotify);
+        EXPECT_TRUE(Parts(form).TrayIcon->Animated());
+        EXPECT_EQ(Parts(form).TrayIcon->LastBalloonHint(), AlertText);
         const QStringList allLines = Unstamped(LogLines(), logBefore);
         EXPECT_FALSE(allLines.contains(LineLost));
         EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
@@ -267,7 +267,7 @@ TEST_P(FailoverTest, NodeInUseCutOffFromTheCluster)
     const QString route = QString::fromStdString(RouteName(GetParam()));
     const std::optional<int> used = Cluster().NodeServing(db.Name());
     ASSERT_TRUE(used.has_value());
-    const int account = form.SelectedAccount();
+    const int account = form.UserList().SelectedAccount();
     ASSERT_NE(account, 0);
     const QString reply = u"Ответ при отрезанном узле через %1"_s.arg(route);
     // By its text: to whom it goes is the selection's business, not the cluster's.
@@ -281,12 +281,12 @@ TEST_P(FailoverTest, NodeInUseCutOffFromTheCluster)
     QTest::qWait(2500);
     const qsizetype logBefore = LogLines().size();
     Boxes.clear();
-    Tick(form.TimerUserList);
+    Tick(form.UserList().TimerUserList);
     const size_t tickBoxes = Boxes.size();
-    form.MemoSend->setPlainText(reply);
-    form.BitBtnSend->click();
+    Parts(form).MemoSend->setPlainText(reply);
+    Parts(form).BitBtnSend->click();
     const size_t replyBoxes = Boxes.size() - tickBoxes;
-    const bool replyKept = !form.MemoSend->toPlainText().isEmpty();
+    const bool replyKept = !Parts(form).MemoSend->toPlainText().isEmpty();
     const std::optional<int> during = Cluster().NodeServing(db.Name());
     const QStringList cutOffLines = Unstamped(LogLines(), logBefore);
     QStringList boxes;
@@ -303,13 +303,13 @@ TEST_P(FailoverTest, NodeInUseCutOffFromTheCluster)
     // Back: the next tick works, and a reply still in its box is sent again by the
     // administrator.
     Boxes.clear();
-    Tick(form.TimerUserList);
+    Tick(form.UserList().TimerUserList);
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
     if (replyKept) {
-        form.BitBtnSend->click();
+        Parts(form).BitBtnSend->click();
         EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
     }
-    EXPECT_TRUE(form.MemoSend->toPlainText().isEmpty());
+    EXPECT_TRUE(Parts(form).MemoSend->toPlainText().isEmpty());
     QStringList counts;
     for (int n : Cluster().RunningNodes()) {
         EXPECT_EQ(stored(n), 1) << "node " << n;

@@ -29,9 +29,9 @@ protected:
     }
     QStringList Shown(TFormMain &form)
     {
-        form.PageControl->setCurrentWidget(form.TSMain);
-        form.PageControl->setCurrentWidget(form.TabSheet3);
-        return form.LabelAlertChain->text().split(u'\n');
+        Parts(form).PageControl->setCurrentWidget(Parts(form).TSMain);
+        Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet3);
+        return Parts(form).LabelAlertChain->text().split(u'\n');
     }
     static QByteArray Wav() { return PcmWav(100, 0); }
     TScratchDatabase Db;
@@ -73,9 +73,9 @@ TEST_F(AlertChainTest, EachLinkSaysWhetherItWorksAndWhyNot)
         SCOPED_TRACE(c.Name);
         TFormMain &form = StartWithSettings(c.Number, c.Sound);
         const bool tray = c.Tray;
-        form.TrayIcon->HostProbe = [tray] { return tray; };
+        Parts(form).TrayIcon->HostProbe = [tray] { return tray; };
         const QStringList lines = Shown(form);
-        ASSERT_EQ(lines.size(), 4) << form.LabelAlertChain->text().toStdString();
+        ASSERT_EQ(lines.size(), 4) << Parts(form).LabelAlertChain->text().toStdString();
         EXPECT_EQ(lines[0], c.TrayLine);
         // The tests run without a session bus: no notification server.
         EXPECT_EQ(lines[1], ConsoleTexts::ChainNoNotificationServer);
@@ -91,15 +91,15 @@ TEST_F(AlertChainTest, CheckPlaysTheSoundAndShowsATestBalloonNow)
     PlantFile(good, Wav());
     TFormMain &form = StartWithSettings(u"01"_s, good);
     // Checked at start-up already, before the page was ever shown.
-    EXPECT_EQ(form.LabelAlertChain->text().split(u'\n').value(2), u"Звук: в порядке (%1)"_s.arg(good));
-    ASSERT_FALSE(form.SoundPlayer().IsPlaying());
+    EXPECT_EQ(Parts(form).LabelAlertChain->text().split(u'\n').value(2), u"Звук: в порядке (%1)"_s.arg(good));
+    ASSERT_FALSE(form.ReadMarking().SoundPlayer().IsPlaying());
 
-    form.ButtonCheckAlert->click();
+    Parts(form).ButtonCheckAlert->click();
 
-    EXPECT_EQ(form.SoundPlayer().PlayingFile(), good);
-    EXPECT_EQ(form.TrayIcon->LastBalloonTitle(), u"Техподдержка"_s);
-    EXPECT_TRUE(form.TrayIcon->LastBalloonHint().contains(u"Проверка"_s));
-    EXPECT_FALSE(form.TrayIcon->Animated()) << "a test is no alert";
+    EXPECT_EQ(form.ReadMarking().SoundPlayer().PlayingFile(), good);
+    EXPECT_EQ(Parts(form).TrayIcon->LastBalloonTitle(), u"Техподдержка"_s);
+    EXPECT_TRUE(Parts(form).TrayIcon->LastBalloonHint().contains(u"Проверка"_s));
+    EXPECT_FALSE(Parts(form).TrayIcon->Animated()) << "a test is no alert";
     EXPECT_TRUE(Boxes.empty());
 }
 
@@ -114,17 +114,17 @@ TEST_F(AlertChainTest, TypedNumberAndChosenSoundAreJudgedAsTheyChange)
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[3], u"Номер администратора: 01, в порядке"_s);
 
-    form.EditNumber->setText(u"04"_s);
-    lines = form.LabelAlertChain->text().split(u'\n');
+    Parts(form).EditNumber->setText(u"04"_s);
+    lines = Parts(form).LabelAlertChain->text().split(u'\n');
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[3], u"Номер администратора: «04» неверен, оповещения отключены"_s);
-    form.EditNumber->setText(u"03"_s);
-    EXPECT_EQ(form.LabelAlertChain->text().split(u'\n').value(3), u"Номер администратора: 03, в порядке"_s);
+    Parts(form).EditNumber->setText(u"03"_s);
+    EXPECT_EQ(Parts(form).LabelAlertChain->text().split(u'\n').value(3), u"Номер администратора: 03, в порядке"_s);
 
     const QString gone = Home.Path() + u"/gone.wav"_s;
-    form.ExecuteOpenDialog = [&gone](QFileDialog &) { return std::optional<QString>(gone); };
-    form.ButtonPathSound->click();
-    lines = form.LabelAlertChain->text().split(u'\n');
+    form.Settings().ExecuteOpenDialog = [&gone](QFileDialog &) { return std::optional<QString>(gone); };
+    Parts(form).ButtonPathSound->click();
+    lines = Parts(form).LabelAlertChain->text().split(u'\n');
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[2], u"Звук: не будет слышен: файла нет %1"_s.arg(gone));
     // The desktop's lines stay those of the last full check.

@@ -53,17 +53,17 @@ protected:
         TFormMain &form = *Window();
         switch (recipients) {
         case TRecipients::All:
-            form.RGNotifyPostAll->setChecked(true);
+            Parts(form).RGNotifyPostAll->setChecked(true);
             break;
         case TRecipients::Android:
-            form.RGNotifyPostAndroid->setChecked(true);
+            Parts(form).RGNotifyPostAndroid->setChecked(true);
             break;
         case TRecipients::NoneSelected:
             // An exclusive group never lets its checked button go; the group lets go for a moment.
-            form.RGNotifyPostItems->setExclusive(false);
-            form.RGNotifyPostAll->setChecked(false);
-            form.RGNotifyPostAndroid->setChecked(false);
-            form.RGNotifyPostItems->setExclusive(true);
+            Parts(form).RGNotifyPostItems->setExclusive(false);
+            Parts(form).RGNotifyPostAll->setChecked(false);
+            Parts(form).RGNotifyPostAndroid->setChecked(false);
+            Parts(form).RGNotifyPostItems->setExclusive(true);
             break;
         }
     }
@@ -72,8 +72,8 @@ protected:
     void Send(const QString &text, TRecipients recipients = TRecipients::All)
     {
         Choose(recipients);
-        Window()->MemoNotify->setPlainText(text);
-        Window()->ButtonNotify->click();
+        Parts(*Window()).MemoNotify->setPlainText(text);
+        Parts(*Window()).ButtonNotify->click();
         // The list is read again on its own connection: the box empties once it has arrived.
         EXPECT_TRUE(WaitForReadings(*DM));
     }
@@ -144,7 +144,7 @@ TEST_P(AnnouncementRecipientsTest, OneCopyPerRecipientAsASupportReplyMarkedAsAnn
         EXPECT_FALSE(row[5].has_value());
     }
     EXPECT_EQ(DM->FDQueryNotifyPost.SQL(), StoredLines);
-    EXPECT_TRUE(Window()->MemoNotify->toPlainText().isEmpty());
+    EXPECT_TRUE(Parts(*Window()).MemoNotify->toPlainText().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -170,7 +170,7 @@ TEST_P(AnnouncementTextTest, StoredTrimmedAtBothEndsWithInnerBreaksAsCrLf)
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
     EXPECT_EQ(Accounts(CopiesOf(GetParam().Stored)), AllUsers);
     EXPECT_EQ(AnnouncementRows(), static_cast<long long>(AllUsers.size()));
-    EXPECT_TRUE(Window()->MemoNotify->toPlainText().isEmpty());
+    EXPECT_TRUE(Parts(*Window()).MemoNotify->toPlainText().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,9 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AnnouncementsTest, TextPastedWithCrLfIsStoredWithSingleCrLfBreaks)
 {
-    Window()->MemoNotify->clear();
-    Window()->MemoNotify->insertPlainText(QStringLiteral("первая\r\nвторая\rтретья"));
-    Window()->ButtonNotify->click();
+    Parts(*Window()).MemoNotify->clear();
+    Parts(*Window()).MemoNotify->insertPlainText(QStringLiteral("первая\r\nвторая\rтретья"));
+    Parts(*Window()).ButtonNotify->click();
     // The list is read again on its own connection: the box empties once it has arrived.
     EXPECT_TRUE(WaitForReadings(*DM));
 
@@ -201,9 +201,9 @@ TEST_F(AnnouncementsTest, TextPastedWithCrLfIsStoredWithSingleCrLfBreaks)
 
 TEST_F(AnnouncementsTest, EmptyBoxSendsNothing)
 {
-    Window()->RGNotifyPostAndroid->setChecked(true);
-    Window()->MemoNotify->clear();
-    Window()->ButtonNotify->click();
+    Parts(*Window()).RGNotifyPostAndroid->setChecked(true);
+    Parts(*Window()).MemoNotify->clear();
+    Parts(*Window()).ButtonNotify->click();
     // The list is read again on its own connection: the box empties once it has arrived.
     EXPECT_TRUE(WaitForReadings(*DM));
 
@@ -239,7 +239,7 @@ TEST_F(AnnouncementsTest, TextWithCharactersTheConnectionLacksIsKeptAndTheBoxNam
         EXPECT_EQ(Boxes[0].Text, QStringLiteral("Объявление не отправлено: кодировка подключения к базе данных (cp1251) "
                                                 "не может передать символы %1. Замените или удалите их и отправьте "
                                                 "объявление снова.").arg(c.Named));
-        EXPECT_EQ(Window()->MemoNotify->toPlainText(), c.Typed);
+        EXPECT_EQ(Parts(*Window()).MemoNotify->toPlainText(), c.Typed);
         EXPECT_EQ(AnnouncementRows(), 0);
         EXPECT_EQ(DM->FDQueryNotifyPost.SQL(), StoredLines);
     }
@@ -255,7 +255,7 @@ TEST_F(AnnouncementsTest, SameTextAgainIsStoredOnlyWhenTheAdministratorSaysSo)
     TFormMain &form = *Window();
     Send(QStringLiteral("Дважды"));
     EXPECT_TRUE(Questions.empty());
-    EXPECT_TRUE(form.MemoNotify->toPlainText().isEmpty());
+    EXPECT_TRUE(Parts(form).MemoNotify->toPlainText().isEmpty());
 
     // Typed again, with blanks at its ends that the stored text would not have: the same
     // announcement. "No" stores nothing and keeps the text.
@@ -265,11 +265,11 @@ TEST_F(AnnouncementsTest, SameTextAgainIsStoredOnlyWhenTheAdministratorSaysSo)
                                            "Каждый получатель получит вторую копию."));
     for (const auto &[account, count] : CopiesOf("Дважды"))
         EXPECT_EQ(count, 1) << "account " << account;
-    EXPECT_EQ(form.MemoNotify->toPlainText(), QStringLiteral(" Дважды\n"));
+    EXPECT_EQ(Parts(form).MemoNotify->toPlainText(), QStringLiteral(" Дважды\n"));
 
     // "Yes" stores the second copy for everyone; the list still shows the text once.
     AnswerYes = true;
-    form.ButtonNotify->click();
+    Parts(form).ButtonNotify->click();
     EXPECT_TRUE(WaitForReadings(*DM));
     EXPECT_EQ(Questions.size(), 2u);
     const std::map<int, int> copies = CopiesOf("Дважды");
@@ -291,29 +291,29 @@ TEST_F(AnnouncementsTest, APressWhileTheListIsReadStoresNothingMore)
     TAdminConnection gate(Db.Address(), Db.Name());
     ASSERT_EQ(gate.Scalar(QStringLiteral("SELECT GET_LOCK('%1', 5)").arg(gateName)), "1");
     const auto release = qScopeGuard([&] { gate.Scalar(QStringLiteral("SELECT RELEASE_LOCK('%1')").arg(gateName)); });
-    form.PageControl->setCurrentWidget(form.TabSheet2);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet2);
     EXPECT_TRUE(WaitForReadings(*DM));
 
-    form.MemoNotify->setPlainText(QStringLiteral("Один раз"));
-    form.ButtonNotify->click();
+    Parts(form).MemoNotify->setPlainText(QStringLiteral("Один раз"));
+    Parts(form).ButtonNotify->click();
     EXPECT_TRUE(DM->AnnouncementsFetching());
-    EXPECT_FALSE(form.ButtonNotify->isEnabled());
-    EXPECT_TRUE(form.LabelNotifyLoading->isVisible());
-    EXPECT_TRUE(form.LabelNotifyLoading->text().startsWith(QStringLiteral("Объявление сохранено для получателей в ")))
-        << form.LabelNotifyLoading->text().toStdString();
-    EXPECT_TRUE(form.LabelNotifyLoading->text().endsWith(QStringLiteral("Загрузка списка рассылок…")));
+    EXPECT_FALSE(Parts(form).ButtonNotify->isEnabled());
+    EXPECT_TRUE(Parts(form).LabelNotifyLoading->isVisible());
+    EXPECT_TRUE(Parts(form).LabelNotifyLoading->text().startsWith(QStringLiteral("Объявление сохранено для получателей в ")))
+        << Parts(form).LabelNotifyLoading->text().toStdString();
+    EXPECT_TRUE(Parts(form).LabelNotifyLoading->text().endsWith(QStringLiteral("Загрузка списка рассылок…")));
     // The second press of the probe that stored every copy twice.
-    form.ButtonNotify->click();
-    QTest::keyClick(form.ButtonNotify, Qt::Key_Return);
+    Parts(form).ButtonNotify->click();
+    QTest::keyClick(Parts(form).ButtonNotify, Qt::Key_Return);
     for (const auto &[account, count] : CopiesOf("Один раз"))
         EXPECT_EQ(count, 1) << "account " << account;
     EXPECT_TRUE(Questions.empty());
 
     gate.Scalar(QStringLiteral("SELECT RELEASE_LOCK('%1')").arg(gateName));
     ASSERT_TRUE(WaitForReadings(*DM));
-    EXPECT_TRUE(form.MemoNotify->toPlainText().isEmpty());
-    EXPECT_TRUE(form.ButtonNotify->isEnabled());
-    EXPECT_FALSE(form.LabelNotifyLoading->isVisible());
+    EXPECT_TRUE(Parts(form).MemoNotify->toPlainText().isEmpty());
+    EXPECT_TRUE(Parts(form).ButtonNotify->isEnabled());
+    EXPECT_FALSE(Parts(form).LabelNotifyLoading->isVisible());
     EXPECT_EQ(Accounts(CopiesOf("Один раз")), AllUsers);
     EXPECT_TRUE(Boxes.empty());
 }
@@ -352,15 +352,15 @@ TEST_F(AnnouncementsTest, NewestAnnouncementIsTheListsFirstRowAndTheMemoFollowsT
                                   QStringLiteral("Старое")}));
 
     // The grid's current row is the list's; the memo shows its text and cannot be edited.
-    QAbstractItemModel *model = form.DBGrid2->model();
+    QAbstractItemModel *model = Parts(form).DBGrid2->model();
     ASSERT_EQ(model->rowCount(), 3);
     list.First();
-    EXPECT_EQ(form.DBGrid2->currentIndex().row(), 0);
-    EXPECT_EQ(form.DBMemo1->toPlainText(), QStringLiteral("Свежее\nобъявление"));
-    EXPECT_TRUE(form.DBMemo1->isReadOnly());
-    form.DBGrid2->setCurrentIndex(model->index(2, 0));
+    EXPECT_EQ(Parts(form).DBGrid2->currentIndex().row(), 0);
+    EXPECT_EQ(Parts(form).DBMemo1->toPlainText(), QStringLiteral("Свежее\nобъявление"));
+    EXPECT_TRUE(Parts(form).DBMemo1->isReadOnly());
+    Parts(form).DBGrid2->setCurrentIndex(model->index(2, 0));
     EXPECT_EQ(list.RecNo(), 3);
-    EXPECT_EQ(form.DBMemo1->toPlainText(), QStringLiteral("Старое"));
+    EXPECT_EQ(Parts(form).DBMemo1->toPlainText(), QStringLiteral("Старое"));
 }
 
 // The list is read with SELECT, the insert needs none on the messages table: an account that
@@ -394,14 +394,14 @@ TEST_F(AnnouncementsTest, FailedReopenKeepsTheTextAndStillRemovesTheClause)
     ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("FDQueryNotifyError: "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("FDConnectionError: "))) << lines[1].toStdString();
-    EXPECT_EQ(form.MemoNotify->toPlainText(), QStringLiteral("Не видно в списке"));
+    EXPECT_EQ(Parts(form).MemoNotify->toPlainText(), QStringLiteral("Не видно в списке"));
     EXPECT_EQ(DM->FDQueryNotifyPost.SQL(), StoredLines);
     // Stored all the same: the button stays off, and the line says why, until the text changes.
-    EXPECT_FALSE(form.ButtonNotify->isEnabled());
-    EXPECT_TRUE(form.LabelNotifyLoading->text().startsWith(QStringLiteral("Объявление сохранено для получателей в ")))
-        << form.LabelNotifyLoading->text().toStdString();
-    form.MemoNotify->setPlainText(QStringLiteral("Не видно в списке, исправлено"));
-    EXPECT_TRUE(form.ButtonNotify->isEnabled());
+    EXPECT_FALSE(Parts(form).ButtonNotify->isEnabled());
+    EXPECT_TRUE(Parts(form).LabelNotifyLoading->text().startsWith(QStringLiteral("Объявление сохранено для получателей в ")))
+        << Parts(form).LabelNotifyLoading->text().toStdString();
+    Parts(form).MemoNotify->setPlainText(QStringLiteral("Не видно в списке, исправлено"));
+    EXPECT_TRUE(Parts(form).ButtonNotify->isEnabled());
 }
 
 // A server of the test's own, stopped while an Android-only announcement is sent.
@@ -419,9 +419,9 @@ TEST_F(AnnouncementsFaultTest, AndroidOnlyFailingWithTheServerDownThenAllReaches
     const qsizetype logged = LogLines().size();
 
     server.Stop();
-    form.RGNotifyPostAndroid->setChecked(true);
-    form.MemoNotify->setPlainText(QStringLiteral("Не дошло"));
-    form.ButtonNotify->click();
+    Parts(form).RGNotifyPostAndroid->setChecked(true);
+    Parts(form).MemoNotify->setPlainText(QStringLiteral("Не дошло"));
+    Parts(form).ButtonNotify->click();
     // The list is read again on its own connection: the box empties once it has arrived.
     EXPECT_TRUE(WaitForReadings(*DM));
 
@@ -431,14 +431,14 @@ TEST_F(AnnouncementsFaultTest, AndroidOnlyFailingWithTheServerDownThenAllReaches
     EXPECT_TRUE(lines[0].contains(QStringLiteral("FDQueryNotifyPostError: "))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(QStringLiteral("FDConnectionError: "))) << lines[1].toStdString();
     EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("FDQueryNotifyError: ")));
-    EXPECT_EQ(form.MemoNotify->toPlainText(), QStringLiteral("Не дошло"));
+    EXPECT_EQ(Parts(form).MemoNotify->toPlainText(), QStringLiteral("Не дошло"));
     EXPECT_EQ(DM->FDQueryNotifyPost.SQL(), stored);
 
     server.Start();
     TAdminConnection admin(server.Address(), db.Name());
-    form.RGNotifyPostAll->setChecked(true);
-    form.MemoNotify->setPlainText(QStringLiteral("Всем после сбоя"));
-    form.ButtonNotify->click();
+    Parts(form).RGNotifyPostAll->setChecked(true);
+    Parts(form).MemoNotify->setPlainText(QStringLiteral("Всем после сбоя"));
+    Parts(form).ButtonNotify->click();
     // The list is read again on its own connection: the box empties once it has arrived.
     EXPECT_TRUE(WaitForReadings(*DM));
 
@@ -448,7 +448,7 @@ TEST_F(AnnouncementsFaultTest, AndroidOnlyFailingWithTheServerDownThenAllReaches
               QByteArray::number(static_cast<int>(AllUsers.size())));
     EXPECT_EQ(admin.Scalar(QStringLiteral("SELECT COUNT(*) FROM zeltaro_message")),
               QByteArray::number(static_cast<int>(AllUsers.size())));
-    EXPECT_TRUE(form.MemoNotify->toPlainText().isEmpty());
+    EXPECT_TRUE(Parts(form).MemoNotify->toPlainText().isEmpty());
 }
 
 } // namespace
@@ -462,10 +462,10 @@ TEST_F(AnnouncementsTest, RecipientCountFollowsThePageTheChoiceAndEachAnnounceme
     TFormMain &form = *Window();
     const auto shown = [&] {
         EXPECT_TRUE(WaitForReadings(*DM));
-        return form.LabelRecipientCount->text();
+        return Parts(form).LabelRecipientCount->text();
     };
-    form.PageControl->setCurrentWidget(form.TSMain);
-    form.PageControl->setCurrentWidget(form.TabSheet2);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TSMain);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet2);
     EXPECT_EQ(shown(), u"Получателей: 6"_s);
 
     Choose(TRecipients::Android);
@@ -502,7 +502,7 @@ TEST_F(AnnouncementsTest, RecipientCountWaitsForALockedTableWithoutHoldingTheWin
 {
     using namespace Qt::StringLiterals;
     TFormMain &form = *Window();
-    form.PageControl->setCurrentWidget(form.TSMain);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TSMain);
     TAdminConnection locker(Db.Address(), Db.Name());
     locker.Exec(u"LOCK TABLES zeltaro_users WRITE"_s);
     // Unlocks when the test says so, or on its own after a while: a window held by the count
@@ -526,9 +526,9 @@ TEST_F(AnnouncementsTest, RecipientCountWaitsForALockedTableWithoutHoldingTheWin
         unlocker.join();
     });
 
-    form.PageControl->setCurrentWidget(form.TabSheet2);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet2);
     EXPECT_FALSE(unlockedOnItsOwn) << "the page switch waited for the lock";
-    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: …"_s);
+    EXPECT_EQ(Parts(form).LabelRecipientCount->text(), u"Получателей: …"_s);
     EXPECT_TRUE(DM->RecipientCountFetching());
     {
         std::lock_guard lock(mutex);
@@ -536,6 +536,6 @@ TEST_F(AnnouncementsTest, RecipientCountWaitsForALockedTableWithoutHoldingTheWin
     }
     said.notify_one();
     EXPECT_TRUE(WaitForReadings(*DM));
-    EXPECT_EQ(form.LabelRecipientCount->text(), u"Получателей: 6"_s);
+    EXPECT_EQ(Parts(form).LabelRecipientCount->text(), u"Получателей: 6"_s);
     EXPECT_TRUE(Boxes.empty());
 }

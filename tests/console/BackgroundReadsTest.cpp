@@ -62,7 +62,7 @@ TEST_F(BackgroundReadsTest, FailedReadingLogsAndBoxesAsTheWindowsOwnReading)
         qsizetype before = LogLines().size();
         QString raised;
         try {
-            form.UserRefresh();
+            form.UserList().UserRefresh();
         } catch (const std::exception &) {
             raised = GuardDetail::MessageOf(std::current_exception());
         }
@@ -81,13 +81,13 @@ TEST_F(BackgroundReadsTest, FailedReadingLogsAndBoxesAsTheWindowsOwnReading)
         ASSERT_EQ(Boxes.size(), 1u);
         EXPECT_EQ(Boxes[0].Text, ErrorBoxText(raised));
         EXPECT_FALSE(DM->FDQueryUserList.Active());
-        EXPECT_EQ(form.DBGrid1->model()->rowCount(), 0);
+        EXPECT_EQ(Parts(form).DBGrid1->model()->rowCount(), 0);
 
         c.Mend();
         Boxes.clear();
         TickUserList(form);
         EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
-        EXPECT_EQ(form.DBGrid1->model()->rowCount(), 2);
+        EXPECT_EQ(Parts(form).DBGrid1->model()->rowCount(), 2);
     }
 }
 
@@ -108,7 +108,7 @@ TEST_F(BackgroundReadsTest, ServerBackWithinTheRepairGoesOnWithoutABoxWhileTheWi
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] { ++probes; });
     probe.start(10);
-    form.TimerUserListTimer();
+    form.UserList().TimerUserListTimer();
     ASSERT_TRUE(DM->UserListFetching());
     // The reading has met the stopped server and its first attempt failed; the reader waits 3 s
     // before each next one, and the window's loop runs meanwhile.
@@ -125,8 +125,8 @@ TEST_F(BackgroundReadsTest, ServerBackWithinTheRepairGoesOnWithoutABoxWhileTheWi
     for (qsizetype i = 1; i < lines.size(); ++i)
         EXPECT_TRUE(lines[i].startsWith(u"FDConnectionError: "_s)) << lines[i].toStdString();
     EXPECT_GT(probes, 20) << "the window's loop stood still while the reader waited";
-    EXPECT_EQ(form.DBGrid1->model()->rowCount(), 2);
-    EXPECT_TRUE(form.NewMessage);
+    EXPECT_EQ(Parts(form).DBGrid1->model()->rowCount(), 2);
+    EXPECT_TRUE(form.UserList().NewMessage);
 }
 
 // A click in the grid while the list is read selects that user, and the rows that arrive keep
@@ -135,25 +135,25 @@ TEST_F(BackgroundReadsTest, ClickWhileTheListIsReadKeepsTheClickedUser)
 {
     SeedMessages(Db.Admin(), {{3, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"вопрос Веры"_s}});
     TFormMain &form = StartWith({{1, u"anna"_s, 1}, {2, u"boris"_s, 1}, {3, u"vera"_s, 1}});
-    ASSERT_EQ(form.SelectedAccount(), 1);
+    ASSERT_EQ(form.UserList().SelectedAccount(), 1);
 
     // The reading waits on the server for the table's lock; a user writes meanwhile and comes
     // to the top of the list.
     TAdminConnection locker(Db.Address(), Db.Name());
     locker.Exec(u"LOCK TABLES zeltaro_users WRITE"_s);
-    form.TimerUserListTimer();
+    form.UserList().TimerUserListTimer();
     ASSERT_TRUE(DM->UserListFetching());
     locker.Exec(u"INSERT INTO zeltaro_users (account_id, login, date_last_write, admin01_read)"
                 " VALUES (4, 'gleb', NOW(), 1)"_s);
 
-    const QModelIndex vera = form.DBGrid1->model()->index(2, 1);
+    const QModelIndex vera = Parts(form).DBGrid1->model()->index(2, 1);
     ASSERT_EQ(vera.data().toString(), u"vera"_s);
-    QTest::mouseClick(form.DBGrid1->viewport(), Qt::LeftButton, {}, form.DBGrid1->visualRect(vera).center());
-    EXPECT_EQ(form.SelectedAccount(), 3);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"вопрос Веры"_s));
+    QTest::mouseClick(Parts(form).DBGrid1->viewport(), Qt::LeftButton, {}, Parts(form).DBGrid1->visualRect(vera).center());
+    EXPECT_EQ(form.UserList().SelectedAccount(), 3);
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"вопрос Веры"_s));
     EXPECT_TRUE(DM->UserListFetching()) << "the reading did not wait for the lock";
     // The next tick comes while the reading waits: it starts no second one.
-    form.TimerUserListTimer();
+    form.UserList().TimerUserListTimer();
     QTest::qWait(200);
     EXPECT_EQ(Db.Admin().Scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1'"
                                 " AND ID <> CONNECTION_ID() AND INFO LIKE 'SELECT%zeltaro_users%'"_s.arg(Db.Name())),
@@ -161,11 +161,11 @@ TEST_F(BackgroundReadsTest, ClickWhileTheListIsReadKeepsTheClickedUser)
 
     locker.Exec(u"UNLOCK TABLES"_s);
     ASSERT_TRUE(WaitForReadings(*DM));
-    EXPECT_EQ(form.DBGrid1->model()->rowCount(), 4);
-    EXPECT_EQ(form.DBGrid1->model()->index(0, 1).data().toString(), u"gleb"_s);
-    EXPECT_EQ(form.SelectedAccount(), 3);
-    EXPECT_EQ(form.DBGrid1->currentIndex().row(), 3);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"вопрос Веры"_s));
+    EXPECT_EQ(Parts(form).DBGrid1->model()->rowCount(), 4);
+    EXPECT_EQ(Parts(form).DBGrid1->model()->index(0, 1).data().toString(), u"gleb"_s);
+    EXPECT_EQ(form.UserList().SelectedAccount(), 3);
+    EXPECT_EQ(Parts(form).DBGrid1->currentIndex().row(), 3);
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"вопрос Веры"_s));
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
 }
 
@@ -175,17 +175,17 @@ TEST_F(BackgroundReadsTest, ClickWhileTheListIsReadKeepsTheClickedUser)
 TEST_F(BackgroundReadsTest, ReadingOlderThanReadMarkingsRefreshIsNotShown)
 {
     TFormMain &form = StartWith({{1, u"anna"_s, 0}, {2, u"boris"_s, 1}});
-    ASSERT_TRUE(form.NewMessage);
+    ASSERT_TRUE(form.UserList().NewMessage);
 
     // The reading fetches its rows, with Anna unread, while the window is busy elsewhere: they
     // wait in the event loop until the marking, clicked next, is done.
-    form.TimerUserListTimer();
+    form.UserList().TimerUserListTimer();
     QThread::msleep(1000);
-    form.ButtonMarkAsRead->click();
+    Parts(form).ButtonMarkAsRead->click();
     ASSERT_TRUE(WaitForReadings(*DM));
 
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
-    EXPECT_FALSE(form.NewMessage);
+    EXPECT_FALSE(form.UserList().NewMessage);
     EXPECT_EQ(Db.Admin().Scalar(u"SELECT admin01_read FROM zeltaro_users WHERE account_id = 1"_s), "1");
     EXPECT_EQ(DM->FDQueryUserList.FieldByName(u"admin01_read"_s).AsInteger(), 1);
 }
@@ -209,37 +209,37 @@ TEST_F(BackgroundReadsTest, SlowAnnouncementListLetsTheWindowGoOnAndKeepsWhatIsT
     ASSERT_TRUE(WaitUntil([&] { return !DM->UserListFetching(); }));
     QTest::qWait(50);
     EXPECT_TRUE(DM->AnnouncementsFetching());
-    EXPECT_EQ(form.DBGrid1->model()->rowCount(), 2);
-    EXPECT_EQ(form.TimerUserList->interval(), 10000);
-    EXPECT_TRUE(form.NewMessage);
-    form.PageControl->setCurrentWidget(form.TabSheet2);
-    EXPECT_TRUE(form.LabelNotifyLoading->isVisible());
-    EXPECT_EQ(form.LabelNotifyLoading->text(), u"Загрузка списка рассылок…"_s);
-    EXPECT_EQ(form.DBGrid2->model()->rowCount(), 0);
+    EXPECT_EQ(Parts(form).DBGrid1->model()->rowCount(), 2);
+    EXPECT_EQ(form.UserList().TimerUserList->interval(), 10000);
+    EXPECT_TRUE(form.UserList().NewMessage);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet2);
+    EXPECT_TRUE(Parts(form).LabelNotifyLoading->isVisible());
+    EXPECT_EQ(Parts(form).LabelNotifyLoading->text(), u"Загрузка списка рассылок…"_s);
+    EXPECT_EQ(Parts(form).DBGrid2->model()->rowCount(), 0);
 
     gate.Scalar(u"SELECT RELEASE_LOCK('%1')"_s.arg(ListGate));
     ASSERT_TRUE(WaitForReadings(*DM));
-    EXPECT_FALSE(form.LabelNotifyLoading->isVisible());
-    EXPECT_EQ(form.DBGrid2->model()->rowCount(), 1);
+    EXPECT_FALSE(Parts(form).LabelNotifyLoading->isVisible());
+    EXPECT_EQ(Parts(form).DBGrid2->model()->rowCount(), 1);
 
     // Sent while the list is held back; the administrator starts the next one meanwhile.
     ASSERT_EQ(gate.Scalar(u"SELECT GET_LOCK('%1', 5)"_s.arg(ListGate)), "1");
-    form.MemoNotify->setPlainText(u"Первое"_s);
-    form.ButtonNotify->click();
-    EXPECT_TRUE(form.LabelNotifyLoading->isVisible());
-    EXPECT_EQ(form.MemoNotify->toPlainText(), u"Первое"_s) << "cleared before its list arrived";
-    form.MemoNotify->setPlainText(u"Второе, начатое"_s);
+    Parts(form).MemoNotify->setPlainText(u"Первое"_s);
+    Parts(form).ButtonNotify->click();
+    EXPECT_TRUE(Parts(form).LabelNotifyLoading->isVisible());
+    EXPECT_EQ(Parts(form).MemoNotify->toPlainText(), u"Первое"_s) << "cleared before its list arrived";
+    Parts(form).MemoNotify->setPlainText(u"Второе, начатое"_s);
     gate.Scalar(u"SELECT RELEASE_LOCK('%1')"_s.arg(ListGate));
     ASSERT_TRUE(WaitForReadings(*DM));
-    EXPECT_EQ(form.MemoNotify->toPlainText(), u"Второе, начатое"_s);
-    EXPECT_EQ(form.DBGrid2->model()->rowCount(), 2);
+    EXPECT_EQ(Parts(form).MemoNotify->toPlainText(), u"Второе, начатое"_s);
+    EXPECT_EQ(Parts(form).DBGrid2->model()->rowCount(), 2);
 
     // Unchanged, the box is cleared once the list shows the announcement.
-    form.MemoNotify->setPlainText(u"Третье"_s);
-    form.ButtonNotify->click();
+    Parts(form).MemoNotify->setPlainText(u"Третье"_s);
+    Parts(form).ButtonNotify->click();
     ASSERT_TRUE(WaitForReadings(*DM));
-    EXPECT_TRUE(form.MemoNotify->toPlainText().isEmpty());
-    EXPECT_EQ(form.DBGrid2->model()->rowCount(), 3);
+    EXPECT_TRUE(Parts(form).MemoNotify->toPlainText().isEmpty());
+    EXPECT_EQ(Parts(form).DBGrid2->model()->rowCount(), 3);
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
 }
 
@@ -250,7 +250,7 @@ TEST_F(BackgroundReadsTest, EndWhileAReadingWaitsCancelsItAndEndsInOrder)
     TFormMain &form = StartWith({{1, u"anna"_s, 1}});
     TAdminConnection locker(Db.Address(), Db.Name());
     locker.Exec(u"LOCK TABLES zeltaro_users WRITE"_s);
-    form.TimerUserListTimer();
+    form.UserList().TimerUserListTimer();
     ASSERT_TRUE(DM->UserListFetching());
     const unsigned long reader = DM->UserListReaderSession();
     ASSERT_NE(reader, 0u);

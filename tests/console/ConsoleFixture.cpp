@@ -67,7 +67,7 @@ TFormMain &ConsoleFixture::Start(int reconnectDelayMs)
 
 void ConsoleFixture::TickUserList(TFormMain &window)
 {
-    window.TimerUserListTimer();
+    window.UserList().TimerUserListTimer();
     if (window.DataModule() != nullptr)
         EXPECT_TRUE(WaitForReadings(*window.DataModule())) << "the tick's rows never arrived";
 }

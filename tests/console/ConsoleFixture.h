@@ -3,7 +3,17 @@
 // home, from an executable folder of the test's own (ZeltaroDB.ini and the client library
 // beside a stand-in executable), with the error boxes recorded instead of shown.
 #include "console/ProgramLife.h"
+#include "console/AlertChain.h"
+#include "console/Announcements.h"
+#include "console/Conversation.h"
+#include "console/EventLog.h"
+#include "console/ReadMarking.h"
+#include "console/ReplyTemplatesView.h"
+#include "console/Settings.h"
 #include "console/UnitFormMain.h"
+#include "console/UserList.h"
+#include "console/WindowVisibility.h"
+#include "tests/console/FormWidgets.h"
 #include "kit/QuestionBox.h"
 #include "platform/Guard.h"
 #include "tests/support/ExeFolder.h"

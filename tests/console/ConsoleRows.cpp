@@ -1,4 +1,5 @@
 #include "tests/console/ConsoleRows.h"
+#include "tests/console/FormWidgets.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -52,14 +53,14 @@ void SeedMessages(TAdminConnection &admin, const std::vector<TMessageRow> &messa
 
 QImage GridPicture(TFormMain &form)
 {
-    form.Splitter1->setSizes({600, form.width() - 600});
+    Parts(form).Splitter1->setSizes({600, form.width() - 600});
     QCoreApplication::processEvents();
-    return form.DBGrid1->viewport()->grab().toImage();
+    return Parts(form).DBGrid1->viewport()->grab().toImage();
 }
 
 QPoint CellBackground(TFormMain &form, int row, int column)
 {
     // Above the text, which in a narrow column runs to the cell's edge.
-    const QRect rect = form.DBGrid1->visualRect(form.DBGrid1->model()->index(row, column));
+    const QRect rect = Parts(form).DBGrid1->visualRect(Parts(form).DBGrid1->model()->index(row, column));
     return {rect.center().x(), rect.top() + 1};
 }

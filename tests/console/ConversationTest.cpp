@@ -27,7 +27,7 @@ protected:
         ConnectTo(Db);
         TFormMain &form = Start();
         EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
-        form.PageControl->setCurrentWidget(form.TSMain);
+        Parts(form).PageControl->setCurrentWidget(Parts(form).TSMain);
         return form;
     }
     TSqlQuery &List() { return DM->FDQueryUserList; }
@@ -36,7 +36,7 @@ protected:
     static QStringList Lines(TFormMain &form)
     {
         QStringList lines;
-        for (QTextBlock block = form.MemoMessage->document()->begin(); block.isValid(); block = block.next())
+        for (QTextBlock block = Parts(form).MemoMessage->document()->begin(); block.isValid(); block = block.next())
             lines << block.text();
         if (!lines.isEmpty() && lines.constLast().isEmpty())
             lines.removeLast();
@@ -54,8 +54,8 @@ protected:
     }
     void ClickUser(TFormMain &form, int row)
     {
-        const QRect cell = form.DBGrid1->visualRect(form.DBGrid1->model()->index(row, 1));
-        QTest::mouseClick(form.DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
+        const QRect cell = Parts(form).DBGrid1->visualRect(Parts(form).DBGrid1->model()->index(row, 1));
+        QTest::mouseClick(Parts(form).DBGrid1->viewport(), Qt::LeftButton, {}, cell.center());
     }
 
     TScratchDatabase Db;
@@ -104,18 +104,18 @@ TEST_F(ConversationTest, OneLinePerMessageByDirectionWithRegionalDatesAndEmptyNu
     };
     EXPECT_EQ(Lines(form), expected);
     // Every line ends with a break, the last one too.
-    EXPECT_TRUE(form.MemoMessage->toPlainText().endsWith(u'\n'));
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().endsWith(u'\n'));
     EXPECT_FALSE(DM->FDQueryMessageList.Active());
 
     // Whatever breaks the texts carried, the unchanged conversation compares equal: the view
     // is not rewritten and keeps the selection.
-    QTextCursor selection = form.MemoMessage->textCursor();
+    QTextCursor selection = Parts(form).MemoMessage->textCursor();
     selection.setPosition(2);
     selection.setPosition(12, QTextCursor::KeepAnchor);
-    form.MemoMessage->setTextCursor(selection);
-    form.MessageRefresh();
-    EXPECT_EQ(form.MemoMessage->textCursor().anchor(), 2);
-    EXPECT_EQ(form.MemoMessage->textCursor().position(), 12);
+    Parts(form).MemoMessage->setTextCursor(selection);
+    form.Conversation().MessageRefresh();
+    EXPECT_EQ(Parts(form).MemoMessage->textCursor().anchor(), 2);
+    EXPECT_EQ(Parts(form).MemoMessage->textCursor().position(), 12);
 }
 
 TEST_F(ConversationTest, AnotherUserAlwaysReplacesTheViewAndOtherLengthsReplaceIt)
@@ -124,21 +124,21 @@ TEST_F(ConversationTest, AnotherUserAlwaysReplacesTheViewAndOtherLengthsReplaceI
     TFormMain &form = StartWith({{1, u"anna"_s}, {2, u"boris"_s}, {3, u"vera"_s}},
                                 {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"привет"_s},
                                  {2, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"првиет"_s}});
-    const QString first = form.MemoMessage->toPlainText();
+    const QString first = Parts(form).MemoMessage->toPlainText();
     ASSERT_TRUE(first.contains(u"привет"_s));
-    QTextCursor selection = form.MemoMessage->textCursor();
+    QTextCursor selection = Parts(form).MemoMessage->textCursor();
     selection.setPosition(3);
     selection.setPosition(9, QTextCursor::KeepAnchor);
-    form.MemoMessage->setTextCursor(selection);
+    Parts(form).MemoMessage->setTextCursor(selection);
 
     ClickUser(form, 1);
 
     // Of the same length, but another user's: rewritten, or the first user's messages would
     // stand above a reply to the second.
-    EXPECT_EQ(form.SelectedAccount(), 2);
+    EXPECT_EQ(form.UserList().SelectedAccount(), 2);
     ASSERT_EQ(Lines(form).size(), 1);
     EXPECT_TRUE(Lines(form).constFirst().endsWith(u"првиет"_s));
-    EXPECT_EQ(form.MemoMessage->toPlainText().size(), first.size());
+    EXPECT_EQ(Parts(form).MemoMessage->toPlainText().size(), first.size());
 
     // One more message changes the length: the view is rewritten.
     SeedMessages(Db.Admin(), {{2, u"2024-03-01 10:01:00"_s, 0, {}, u"Клиент"_s, u"ау"_s}});
@@ -148,7 +148,7 @@ TEST_F(ConversationTest, AnotherUserAlwaysReplacesTheViewAndOtherLengthsReplaceI
 
     // No messages at all: the view is emptied.
     ClickUser(form, 2);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().isEmpty());
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().isEmpty());
 }
 
 TEST_F(ConversationTest, RefreshBringsAScrolledUpViewBackToTheBottomWithoutMovingTheCaret)
@@ -159,34 +159,34 @@ TEST_F(ConversationTest, RefreshBringsAScrolledUpViewBackToTheBottomWithoutMovin
                             0, {}, u"Клиент"_s, u"сообщение %1"_s.arg(i)});
     TFormMain &form = StartWith({{1, u"anna"_s}}, messages);
     QCoreApplication::processEvents();
-    QScrollBar *bar = form.MemoMessage->verticalScrollBar();
+    QScrollBar *bar = Parts(form).MemoMessage->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
 
     bar->setValue(0);
-    QTextCursor caret = form.MemoMessage->textCursor();
+    QTextCursor caret = Parts(form).MemoMessage->textCursor();
     caret.setPosition(5);
-    form.MemoMessage->setTextCursor(caret);
+    Parts(form).MemoMessage->setTextCursor(caret);
     bar->setValue(0);
 
-    form.MessageRefresh();
+    form.Conversation().MessageRefresh();
     // The scroll is a request carried out after the handler.
     EXPECT_EQ(bar->value(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), bar->maximum());
-    EXPECT_EQ(form.MemoMessage->textCursor().position(), 5);
-    EXPECT_FALSE(form.MemoMessage->textCursor().hasSelection());
+    EXPECT_EQ(Parts(form).MemoMessage->textCursor().position(), 5);
+    EXPECT_FALSE(Parts(form).MemoMessage->textCursor().hasSelection());
 }
 
 TEST_F(ConversationTest, ReplyIsStoredTrimmedWithCrLfInsideUnderTheTypedNameAndShownLast)
 {
     TFormMain &form = StartWith({{1, u"anna"_s}, {2, u"boris"_s}},
                                 {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"Здравствуйте!"_s}});
-    form.EditName->setText(u"Петрова"_s);   // typed, never saved
+    Parts(form).EditName->setText(u"Петрова"_s);   // typed, never saved
     // A paragraph break, a line break of Shift+Enter, and a no-break space that is no blank.
-    form.MemoSend->setPlainText(u" \t\n  Здравствуйте\u2028  чем помочь?\u00a0\n \n"_s);
+    Parts(form).MemoSend->setPlainText(u" \t\n  Здравствуйте\u2028  чем помочь?\u00a0\n \n"_s);
 
-    form.BitBtnSend->click();
+    Parts(form).BitBtnSend->click();
 
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
     const std::vector<TRow> expected = {Reply(1, u"Петрова"_s, u"Здравствуйте\r\n  чем помочь?\u00a0"_s)};
@@ -195,9 +195,9 @@ TEST_F(ConversationTest, ReplyIsStoredTrimmedWithCrLfInsideUnderTheTypedNameAndS
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines[1].endsWith(u" Петрова: Здравствуйте"_s)) << lines[1].toStdString();
     EXPECT_EQ(lines[2], u"  чем помочь?\u00a0"_s);
-    EXPECT_TRUE(form.MemoSend->toPlainText().isEmpty());
+    EXPECT_TRUE(Parts(form).MemoSend->toPlainText().isEmpty());
     QCoreApplication::processEvents();
-    QScrollBar *bar = form.MemoMessage->verticalScrollBar();
+    QScrollBar *bar = Parts(form).MemoMessage->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_FALSE(FileBytes(SettingsFile()).contains("Петрова"));
 }
@@ -208,9 +208,9 @@ TEST_F(ConversationTest, ReplyAuthorFromASettingsFileWithAByteOrderMarkHasNoMark
 {
     PlantFile(SettingsFile(), "\xEF\xBB\xBF\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\r\n01\r\n");
     TFormMain &form = StartWith({{1, u"anna"_s}}, {});
-    form.MemoSend->setPlainText(u"ответ"_s);
+    Parts(form).MemoSend->setPlainText(u"ответ"_s);
 
-    form.BitBtnSend->click();
+    Parts(form).BitBtnSend->click();
 
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
     const std::vector<TRow> expected = {Reply(1, u"Иван"_s, u"ответ"_s)};
@@ -226,33 +226,33 @@ TEST_F(ConversationTest, ReplyWithCharactersTheConnectionLacksIsKeptAndTheBoxNam
     TFormMain &form = Start();
     ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
     const QString typed = u"Спасибо 😀 中 😀\u2764\uFE0F"_s;
-    form.MemoSend->setPlainText(typed);
+    Parts(form).MemoSend->setPlainText(typed);
 
-    form.BitBtnSend->click();
+    Parts(form).BitBtnSend->click();
 
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, u"Ответ не отправлен: кодировка подключения к базе данных (cp1251) не может передать "
                              "символы «😀», «中», «❤», U+FE0F. Замените или удалите их и отправьте ответ снова."_s);
-    EXPECT_EQ(form.MemoSend->toPlainText(), typed);
+    EXPECT_EQ(Parts(form).MemoSend->toPlainText(), typed);
     EXPECT_TRUE(Replies().empty());
     EXPECT_TRUE(LogLines().filter(u"FDQuerySend"_s).isEmpty());
 
     // The name on the settings page is checked as well; once both are mended the reply goes.
     Boxes.clear();
-    form.MemoSend->setPlainText(u"Спасибо"_s);
-    form.EditName->setText(u"Иван 🙂"_s);
-    form.BitBtnSend->click();
+    Parts(form).MemoSend->setPlainText(u"Спасибо"_s);
+    Parts(form).EditName->setText(u"Иван 🙂"_s);
+    Parts(form).BitBtnSend->click();
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, u"Ответ не отправлен: кодировка подключения к базе данных (cp1251) не может передать "
                              "символы «🙂» в имени администратора. Исправьте имя на странице «Настройки»."_s);
     EXPECT_TRUE(Replies().empty());
 
-    form.EditName->setText(u"Иван"_s);
-    form.BitBtnSend->click();
+    Parts(form).EditName->setText(u"Иван"_s);
+    Parts(form).BitBtnSend->click();
     EXPECT_EQ(Boxes.size(), 1u);
     const std::vector<TRow> expected = {Reply(1, u"Иван"_s, u"Спасибо"_s)};
     EXPECT_EQ(Replies(), expected);
-    EXPECT_TRUE(form.MemoSend->toPlainText().isEmpty());
+    EXPECT_TRUE(Parts(form).MemoSend->toPlainText().isEmpty());
 }
 
 TEST_F(ConversationTest, EmptyBoxSendsNothingAndBlanksAloneAreStoredEmpty)
@@ -261,16 +261,16 @@ TEST_F(ConversationTest, EmptyBoxSendsNothingAndBlanksAloneAreStoredEmpty)
     // A message that only a refresh would show.
     SeedMessages(Db.Admin(), {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"ждёт"_s}});
 
-    form.BitBtnSend->click();
+    Parts(form).BitBtnSend->click();
     EXPECT_TRUE(Replies().empty());
-    EXPECT_TRUE(form.MemoMessage->toPlainText().isEmpty());
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().isEmpty());
 
-    form.MemoSend->setPlainText(u"  \n\t "_s);
-    form.BitBtnSend->click();
+    Parts(form).MemoSend->setPlainText(u"  \n\t "_s);
+    Parts(form).BitBtnSend->click();
     const std::vector<TRow> expected = {Reply(1, u"Администратор"_s, QString())};
     EXPECT_EQ(Replies(), expected);
     EXPECT_EQ(Lines(form).size(), 2);
-    EXPECT_TRUE(form.MemoSend->toPlainText().isEmpty());
+    EXPECT_TRUE(Parts(form).MemoSend->toPlainText().isEmpty());
 }
 
 TEST_F(ConversationTest, ReplyAfterASearchGoesToTheFoundUserWhoseConversationThenShows)
@@ -278,12 +278,12 @@ TEST_F(ConversationTest, ReplyAfterASearchGoesToTheFoundUserWhoseConversationThe
     TFormMain &form = StartWith({{1, u"anna"_s}, {2, u"boris"_s}},
                                 {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от анны"_s},
                                  {2, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от бориса"_s}});
-    form.Edit1->setText(u"bor"_s);
-    ASSERT_EQ(form.SelectedAccount(), 2);
-    ASSERT_TRUE(form.MemoMessage->toPlainText().contains(u"от анны"_s));
-    form.MemoSend->setPlainText(u"Борис, ответ"_s);
+    Parts(form).Edit1->setText(u"bor"_s);
+    ASSERT_EQ(form.UserList().SelectedAccount(), 2);
+    ASSERT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"от анны"_s));
+    Parts(form).MemoSend->setPlainText(u"Борис, ответ"_s);
 
-    form.BitBtnSend->click();
+    Parts(form).BitBtnSend->click();
 
     const std::vector<TRow> expected = {Reply(2, u"Администратор"_s, u"Борис, ответ"_s)};
     EXPECT_EQ(Replies(), expected);
@@ -296,13 +296,13 @@ TEST_F(ConversationTest, ReplyAfterASearchGoesToTheFoundUserWhoseConversationThe
 TEST_F(ConversationTest, ReplyWithNoUserSelectedIsRefusedAndKept)
 {
     TFormMain &form = StartWith({}, {});
-    form.MemoSend->setPlainText(u"кому?"_s);
+    Parts(form).MemoSend->setPlainText(u"кому?"_s);
 
-    form.BitBtnSend->click();
+    Parts(form).BitBtnSend->click();
 
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, ErrorBoxText(ConsoleTexts::NoUserToReplyTo));
-    EXPECT_EQ(form.MemoSend->toPlainText(), u"кому?"_s);
+    EXPECT_EQ(Parts(form).MemoSend->toPlainText(), u"кому?"_s);
     EXPECT_EQ(Db.Admin().Scalar(u"SELECT COUNT(*) FROM zeltaro_message"_s), "0");
 }
 
@@ -315,15 +315,15 @@ TEST_F(ConversationTest, FailedInsertKeepsTheReplyEvenWhenTheRefreshWorks)
     SeedMessages(Db.Admin(), {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"новое"_s}});
     Db.Admin().Exec(u"CREATE TRIGGER refuse_replies BEFORE INSERT ON zeltaro_message FOR EACH ROW"
                     " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'replies are refused'"_s);
-    form.MemoSend->setPlainText(u"ответ"_s);
+    Parts(form).MemoSend->setPlainText(u"ответ"_s);
     const qsizetype logged = LogLines().size();
 
-    form.BitBtnSend->click();
+    Parts(form).BitBtnSend->click();
 
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, u"replies are refused."_s);
-    EXPECT_EQ(form.MemoSend->toPlainText(), u"ответ"_s);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"новое"_s));
+    EXPECT_EQ(Parts(form).MemoSend->toPlainText(), u"ответ"_s);
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"новое"_s));
     const QStringList lines = LogLines().mid(logged);
     ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines[0].endsWith(u"FDQuerySendError: replies are refused"_s)) << lines[0].toStdString();
@@ -336,12 +336,12 @@ TEST_F(ConversationTest, InsertAndRefreshBothFailingLogBothInOrderAndKeepTheRepl
 {
     TFormMain &form = StartWith({{1, u"anna"_s}}, {});
     Db.Admin().Exec(u"RENAME TABLE zeltaro_message TO zeltaro_message_away"_s);
-    form.MemoSend->setPlainText(u"ответ"_s);
+    Parts(form).MemoSend->setPlainText(u"ответ"_s);
     const qsizetype logged = LogLines().size();
 
-    form.BitBtnSend->click();
+    Parts(form).BitBtnSend->click();
 
-    EXPECT_EQ(form.MemoSend->toPlainText(), u"ответ"_s);
+    EXPECT_EQ(Parts(form).MemoSend->toPlainText(), u"ответ"_s);
     const QStringList lines = LogLines().mid(logged);
     ASSERT_EQ(lines.size(), 4) << lines.join(u'\n').toStdString();
     const QString prefixes[] = {u"FDQuerySendError: "_s, u"FDConnectionError: "_s, u"FDQueryMessageListError: "_s,
@@ -369,13 +369,13 @@ TEST_F(ConversationTest, SendWhileTheServerIsDownKeepsTheReply)
     ConnectTo(db);
     TFormMain &form = Start();
     ASSERT_TRUE(Boxes.empty());
-    form.MemoSend->setPlainText(u"ответ"_s);
+    Parts(form).MemoSend->setPlainText(u"ответ"_s);
     const qsizetype logged = LogLines().size();
     server.Stop();
 
-    form.BitBtnSend->click();
+    Parts(form).BitBtnSend->click();
 
-    EXPECT_EQ(form.MemoSend->toPlainText(), u"ответ"_s);
+    EXPECT_EQ(Parts(form).MemoSend->toPlainText(), u"ответ"_s);
     const QStringList lines = LogLines().mid(logged);
     QStringList kinds;
     for (const QString &line : lines)
@@ -386,7 +386,7 @@ TEST_F(ConversationTest, SendWhileTheServerIsDownKeepsTheReply)
         << lines.join(u'\n').toStdString();
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, ErrorBoxText(lines.value(4).section(u": "_s, 1)));
-    EXPECT_EQ(form.SelectedAccount(), 0);
+    EXPECT_EQ(form.UserList().SelectedAccount(), 0);
 }
 
 TEST_F(ConversationTest, ClicksAndReleasedKeysInTheGridShowTheConversationButNotEachAutoRepeat)
@@ -395,59 +395,59 @@ TEST_F(ConversationTest, ClicksAndReleasedKeysInTheGridShowTheConversationButNot
                                 {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от анны"_s},
                                  {2, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от бориса, длиннее"_s},
                                  {3, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от веры!!!"_s}});
-    ASSERT_TRUE(form.MemoMessage->toPlainText().contains(u"от анны"_s));
+    ASSERT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"от анны"_s));
 
     ClickUser(form, 2);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от веры"_s));
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"от веры"_s));
 
-    form.DBGrid1->setFocus();
-    QTest::keyClick(form.DBGrid1, Qt::Key_Up);
-    EXPECT_EQ(form.SelectedAccount(), 2);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от бориса"_s));
+    Parts(form).DBGrid1->setFocus();
+    QTest::keyClick(Parts(form).DBGrid1, Qt::Key_Up);
+    EXPECT_EQ(form.UserList().SelectedAccount(), 2);
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"от бориса"_s));
 
     // A held key: the presses move the row, the releases the system makes while repeating
     // refresh nothing; the one real release does.
     QKeyEvent repeatPress(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), true);
     QKeyEvent repeatRelease(QEvent::KeyRelease, Qt::Key_Up, Qt::NoModifier, QString(), true);
-    QCoreApplication::sendEvent(form.DBGrid1, &repeatPress);
-    QCoreApplication::sendEvent(form.DBGrid1, &repeatRelease);
-    EXPECT_EQ(form.SelectedAccount(), 1);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от бориса"_s));
-    QTest::keyRelease(form.DBGrid1, Qt::Key_Up);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от анны"_s));
+    QCoreApplication::sendEvent(Parts(form).DBGrid1, &repeatPress);
+    QCoreApplication::sendEvent(Parts(form).DBGrid1, &repeatRelease);
+    EXPECT_EQ(form.UserList().SelectedAccount(), 1);
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"от бориса"_s));
+    QTest::keyRelease(Parts(form).DBGrid1, Qt::Key_Up);
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"от анны"_s));
 }
 
 TEST_F(ConversationTest, EnterInTheSearchBoxOrGridSendsTheReplyAndEnterInTheReplyBoxStartsALine)
 {
     TFormMain &form = StartWith({{1, u"anna"_s}, {2, u"boris"_s}}, {});
 
-    form.MemoSend->setFocus();
-    QTest::keyClicks(form.MemoSend, u"first"_s);
-    QTest::keyClick(form.MemoSend, Qt::Key_Return);
-    QTest::keyClicks(form.MemoSend, u"second"_s);
-    QTest::keyClick(form.MemoSend, Qt::Key_Enter, Qt::KeypadModifier);
-    QTest::keyClicks(form.MemoSend, u"third"_s);
-    EXPECT_EQ(form.MemoSend->toPlainText(), u"first\nsecond\nthird"_s);
+    Parts(form).MemoSend->setFocus();
+    QTest::keyClicks(Parts(form).MemoSend, u"first"_s);
+    QTest::keyClick(Parts(form).MemoSend, Qt::Key_Return);
+    QTest::keyClicks(Parts(form).MemoSend, u"second"_s);
+    QTest::keyClick(Parts(form).MemoSend, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClicks(Parts(form).MemoSend, u"third"_s);
+    EXPECT_EQ(Parts(form).MemoSend->toPlainText(), u"first\nsecond\nthird"_s);
     EXPECT_TRUE(Replies().empty());
 
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    QTest::keyClick(Parts(form).Edit1, Qt::Key_Return);
     std::vector<TRow> expected = {Reply(1, u"Администратор"_s, u"first\r\nsecond\r\nthird"_s)};
     EXPECT_EQ(Replies(), expected);
-    EXPECT_TRUE(form.MemoSend->toPlainText().isEmpty());
+    EXPECT_TRUE(Parts(form).MemoSend->toPlainText().isEmpty());
 
     List().SetRecNo(2);
-    form.MemoSend->setPlainText(u"с клавиатуры"_s);
-    QTest::keyClick(form.DBGrid1, Qt::Key_Enter, Qt::KeypadModifier);
+    Parts(form).MemoSend->setPlainText(u"с клавиатуры"_s);
+    QTest::keyClick(Parts(form).DBGrid1, Qt::Key_Enter, Qt::KeypadModifier);
     expected.push_back(Reply(2, u"Администратор"_s, u"с клавиатуры"_s));
     EXPECT_EQ(Replies(), expected);
 
     // On the other pages Enter sends nothing.
-    form.PageControl->setCurrentWidget(form.TabSheet3);
-    form.MemoSend->setPlainText(u"не сейчас"_s);
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
-    QTest::keyClick(form.DBGrid1, Qt::Key_Return);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet3);
+    Parts(form).MemoSend->setPlainText(u"не сейчас"_s);
+    QTest::keyClick(Parts(form).Edit1, Qt::Key_Return);
+    QTest::keyClick(Parts(form).DBGrid1, Qt::Key_Return);
     EXPECT_EQ(Replies(), expected);
-    EXPECT_EQ(form.MemoSend->toPlainText(), u"не сейчас"_s);
+    EXPECT_EQ(Parts(form).MemoSend->toPlainText(), u"не сейчас"_s);
 }
 
 // Two users whose conversations have the same length: the view never keeps the first one's
@@ -457,14 +457,14 @@ TEST_F(ConversationTest, AnotherUsersConversationOfTheSameLengthReplacesTheView)
     TFormMain &form = StartWith({{1, u"anna"_s}, {2, u"boris"_s}},
                                 {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от анны"_s},
                                  {2, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от бори"_s}});
-    ASSERT_TRUE(form.MemoMessage->toPlainText().contains(u"от анны"_s));
+    ASSERT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"от анны"_s));
 
     ClickUser(form, 1);
-    EXPECT_EQ(form.SelectedAccount(), 2);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от бори"_s)) << form.MemoMessage->toPlainText().toStdString();
+    EXPECT_EQ(form.UserList().SelectedAccount(), 2);
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"от бори"_s)) << Parts(form).MemoMessage->toPlainText().toStdString();
 
     ClickUser(form, 0);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от анны"_s)) << form.MemoMessage->toPlainText().toStdString();
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"от анны"_s)) << Parts(form).MemoMessage->toPlainText().toStdString();
 }
 
 // A refresh that fails closes the list; the next good one stops on the user who was selected,
@@ -482,31 +482,31 @@ TEST_F(ConversationTest, TheSelectionAndTheViewAgreeAfterAFailedRefresh)
     ConnectTo(db);
     TFormMain &form = Start();
     ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
-    form.PageControl->setCurrentWidget(form.TSMain);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TSMain);
     ClickUser(form, 1);
-    ASSERT_EQ(form.SelectedAccount(), 2);
-    ASSERT_TRUE(form.MemoMessage->toPlainText().contains(u"от бориса"_s));
+    ASSERT_EQ(form.UserList().SelectedAccount(), 2);
+    ASSERT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"от бориса"_s));
 
     server.Stop();
-    EXPECT_ANY_THROW(form.UserRefresh());
+    EXPECT_ANY_THROW(form.UserList().UserRefresh());
     ASSERT_FALSE(DM->FDQueryUserList.Active());
     server.Start();
 
-    form.UserRefresh();
-    EXPECT_EQ(form.SelectedAccount(), 2);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от бориса"_s));
+    form.UserList().UserRefresh();
+    EXPECT_EQ(form.UserList().SelectedAccount(), 2);
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"от бориса"_s));
 
     // Boris is gone: the walk runs off the end and Vera, the last, is selected; the view shows
     // her conversation.
     TAdminConnection(server.Address(), db.Name()).Exec(u"DELETE FROM zeltaro_users WHERE account_id = 2"_s);
-    form.UserRefresh();
-    EXPECT_EQ(form.SelectedAccount(), 3);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от веры"_s)) << form.MemoMessage->toPlainText().toStdString();
+    form.UserList().UserRefresh();
+    EXPECT_EQ(form.UserList().SelectedAccount(), 3);
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"от веры"_s)) << Parts(form).MemoMessage->toPlainText().toStdString();
 
     // A search moves the selection and leaves the view, as before; the next refresh keeps both.
-    form.Edit1->setText(u"ann"_s);
-    ASSERT_EQ(form.SelectedAccount(), 1);
-    form.UserRefresh();
-    EXPECT_EQ(form.SelectedAccount(), 1);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от веры"_s));
+    Parts(form).Edit1->setText(u"ann"_s);
+    ASSERT_EQ(form.UserList().SelectedAccount(), 1);
+    form.UserList().UserRefresh();
+    EXPECT_EQ(form.UserList().SelectedAccount(), 1);
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"от веры"_s));
 }

@@ -39,9 +39,9 @@ protected:
         ConnectTo(Db);
         TFormMain &form = Start();
         EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
-        form.TimerUserList->setInterval(100);
-        form.TimerNotify->setInterval(300);
-        form.TrayIcon->HostProbe = [] { return true; };
+        form.UserList().TimerUserList->setInterval(100);
+        form.ReadMarking().TimerNotify->setInterval(300);
+        Parts(form).TrayIcon->HostProbe = [] { return true; };
         UseTheProgramsBoxes();
         return form;
     }
@@ -102,7 +102,7 @@ protected:
 TEST_F(ErrorBoxesTest, ListRefreshesAndTheMinuteTickAlertsWhileTheBoxOfAFailedRefreshIsOpen)
 {
     TFormMain &form = StartFast();
-    form.MemoMessage->clear();
+    Parts(form).MemoMessage->clear();
     TableAway();
 
     bool ran = false;
@@ -122,20 +122,20 @@ TEST_F(ErrorBoxesTest, ListRefreshesAndTheMinuteTickAlertsWhileTheBoxOfAFailedRe
                     " VALUES (1, NOW(), 0, 'Android', 'помогите');"
                     "UPDATE zeltaro_users SET admin01_read = 0, admin02_read = 0, admin03_read = 0,"
                     " date_last_write = NOW() WHERE account_id = 1"_s);
-        const auto topLogin = [&form] { return form.DBGrid1->model()->index(0, 1).data().toString(); };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.NewMessage && topLogin() == u"anna"_s; }, WaitMs))
+        const auto topLogin = [&form] { return Parts(form).DBGrid1->model()->index(0, 1).data().toString(); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.UserList().NewMessage && topLogin() == u"anna"_s; }, WaitMs))
             << "the list was not refreshed behind the box";
         const QImage picture = GridPicture(form);
         EXPECT_EQ(picture.pixelColor(CellBackground(form, 0, 1)), Fuchsia);
         EXPECT_NE(picture.pixelColor(CellBackground(form, 1, 1)), Fuchsia);
         // The selection outlived the failed refreshes; her conversation was rebuilt because
         // unread messages exist.
-        EXPECT_EQ(form.SelectedAccount(), 1);
-        EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"помогите"_s));
+        EXPECT_EQ(form.UserList().SelectedAccount(), 1);
+        EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"помогите"_s));
 
         // And the minute tick alerts: balloon, animation and its log line.
         EXPECT_TRUE(QTest::qWaitFor([&] { return Logged(ConsoleTexts::LogAlertTick); }, WaitMs));
-        EXPECT_TRUE(form.TrayIcon->Animated());
+        EXPECT_TRUE(Parts(form).TrayIcon->Animated());
         EXPECT_TRUE(Logged(ConsoleTexts::LogBalloonShown));
 
         // Still the one box, still open.
@@ -202,7 +202,7 @@ TEST_F(ErrorBoxesTest, WithTheTableStillGoneOneBoxAtATimeAndEveryTickLogsItsTwoL
 TEST_F(ErrorBoxesTest, TrayClickAndExitFromTheTrayMenuWorkWhileABoxIsOpen)
 {
     TFormMain &form = StartFast();
-    auto *tray = form.TrayIcon->findChild<QSystemTrayIcon *>();
+    auto *tray = Parts(form).TrayIcon->findChild<QSystemTrayIcon *>();
     ASSERT_NE(tray, nullptr);
     TableAway();
 
@@ -216,11 +216,11 @@ TEST_F(ErrorBoxesTest, TrayClickAndExitFromTheTrayMenuWorkWhileABoxIsOpen)
         shownAgain = QTest::qWaitFor([&] { return form.isVisible(); }, WaitMs);
         // The menu as the tray opens it, and a click on its item where the window system puts
         // it: on the menu's own window.
-        form.PopupMenu1->popup(form.geometry().center());
-        menuShown = QTest::qWaitForWindowExposed(form.PopupMenu1);
+        Parts(form).PopupMenu1->popup(form.geometry().center());
+        menuShown = QTest::qWaitForWindowExposed(Parts(form).PopupMenu1);
         if (menuShown)
-            QTest::mouseClick(form.PopupMenu1->windowHandle(), Qt::LeftButton, {},
-                              form.PopupMenu1->actionGeometry(form.D1).center());
+            QTest::mouseClick(Parts(form).PopupMenu1->windowHandle(), Qt::LeftButton, {},
+                              Parts(form).PopupMenu1->actionGeometry(Parts(form).D1).center());
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -233,7 +233,7 @@ TEST_F(ErrorBoxesTest, TrayClickAndExitFromTheTrayMenuWorkWhileABoxIsOpen)
     EXPECT_TRUE(hidden);
     EXPECT_TRUE(shownAgain);
     EXPECT_TRUE(menuShown);
-    EXPECT_TRUE(form.Closed());
+    EXPECT_TRUE(form.Visibility().Closed());
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(OpenBox(), nullptr);
     // The failures behind the box do not come up as a box of their own at the end.

@@ -11,8 +11,8 @@ TEST_F(EventLogTest, EntriesAreAppendedInCallOrderWithCrLf)
     TFormMain &form = Start();
     const QByteArray before = LogBytes();
 
-    form.Log(QStringLiteral("первый"));
-    form.Log(QStringLiteral("второй"));
+    form.EventLog().Log(QStringLiteral("первый"));
+    form.EventLog().Log(QStringLiteral("второй"));
 
     const QByteArray after = LogBytes();
     ASSERT_TRUE(after.startsWith(before));
@@ -29,7 +29,7 @@ TEST_F(EventLogTest, MessageWithItsOwnLineBreakSpansTwoLinesStampedOnce)
     TFormMain &form = Start();
     const qsizetype before = LogBytes().size();
 
-    form.Log(QStringLiteral("FDConnectionError: first\nsecond"));
+    form.EventLog().Log(QStringLiteral("FDConnectionError: first\nsecond"));
 
     const QByteArray added = LogBytes().mid(before);
     const QString text = QString::fromUtf8(added);
@@ -42,11 +42,11 @@ TEST_F(EventLogTest, UnwritableLogIsShownOnceAndTheCallerGoesOn)
 {
     TFormMain &form = Start();
     Boxes.clear();
-    const QString home = form.HomePath;
-    form.HomePath = Home.Path() + QStringLiteral("/no/such/folder/");
+    const QString home = form.Paths().HomePath;
+    form.Paths().HomePath = Home.Path() + QStringLiteral("/no/such/folder/");
 
-    EXPECT_NO_THROW(form.Log(QStringLiteral("x")));
-    EXPECT_NO_THROW(form.Log(QStringLiteral("y")));
+    EXPECT_NO_THROW(form.EventLog().Log(QStringLiteral("x")));
+    EXPECT_NO_THROW(form.EventLog().Log(QStringLiteral("y")));
     // The box opens once the caller has returned to the event loop.
     EXPECT_TRUE(Boxes.empty());
     QCoreApplication::processEvents();
@@ -56,12 +56,12 @@ TEST_F(EventLogTest, UnwritableLogIsShownOnceAndTheCallerGoesOn)
                                             "Программа продолжает работу без журнала.")
                                  .arg(Home.Path() + u'/'));
 
-    form.HomePath = home;
-    form.Log(QStringLiteral("z"));
+    form.Paths().HomePath = home;
+    form.EventLog().Log(QStringLiteral("z"));
     EXPECT_TRUE(LogLines().constLast().endsWith(QStringLiteral(" z")));
     EXPECT_EQ(Boxes.size(), 1u);
-    form.HomePath = Home.Path() + QStringLiteral("/no/such/folder/");
-    form.Log(QStringLiteral("again"));
+    form.Paths().HomePath = Home.Path() + QStringLiteral("/no/such/folder/");
+    form.EventLog().Log(QStringLiteral("again"));
     QCoreApplication::processEvents();
     EXPECT_EQ(Boxes.size(), 2u);
 }

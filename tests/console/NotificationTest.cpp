@@ -64,19 +64,19 @@ protected:
         InsertSmallFixture(Db.Admin());
         ConnectTo(Db);
         TFormMain &form = Start();
-        form.TimerUserList->stop();
-        form.TimerNotify->stop();
+        form.UserList().TimerUserList->stop();
+        form.ReadMarking().TimerNotify->stop();
         const bool trayHost = GetParam() == TTray::StatusNotifier;
-        form.TrayIcon->HostProbe = [trayHost] { return trayHost; };
+        Parts(form).TrayIcon->HostProbe = [trayHost] { return trayHost; };
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
-        form.NewMessage = true;
+        form.UserList().NewMessage = true;
         return form;
     }
 
     // The minute tick that starts the alert, and the notification it sent.
     TNotifyCall AlertTick(TFormMain &form)
     {
-        form.TimerNotifyTimer();
+        form.ReadMarking().TimerNotifyTimer();
         EXPECT_TRUE(QTest::qWaitFor([] { return !Server->Notified().isEmpty(); }, 5000));
         const QList<TNotifyCall> sent = Server->Notified();
         EXPECT_EQ(sent.size(), 1);
@@ -117,8 +117,8 @@ TEST_P(NotificationTest, TheAlertIsANotificationWithTheTextsTheDefaultActionAndN
     EXPECT_EQ(sent.Hints.value(u"desktop-entry"_s).toString(), u"zeltaro"_s);
     EXPECT_EQ(sent.Icon, u"zeltaro"_s);
     EXPECT_EQ(sent.Replaces, 0u);
-    EXPECT_TRUE(form.TrayIcon->NotificationOnDisplay());
-    EXPECT_TRUE(form.TrayIcon->BalloonOnDisplay());
+    EXPECT_TRUE(Parts(form).TrayIcon->NotificationOnDisplay());
+    EXPECT_TRUE(Parts(form).TrayIcon->BalloonOnDisplay());
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
 }
 
@@ -128,20 +128,20 @@ TEST_P(NotificationTest, TheDefaultActionDismissesTheAlertAndTogglesTheWindow)
 {
     TFormMain &form = StartWithUnread();
     const TNotifyCall sent = AlertTick(form);
-    ASSERT_TRUE(form.Alert().Phase() == TAlertPhase::Alerting);
+    ASSERT_TRUE(form.ReadMarking().Alert().Phase() == TAlertPhase::Alerting);
 
     // Another program's notification clicked, and another action of ours: not our click.
     Server->SendAction(sent.Id + 100, u"default"_s);
     Server->SendAction(sent.Id, u"other"_s);
     QTest::qWait(200);
-    EXPECT_TRUE(form.Alert().Phase() == TAlertPhase::Alerting);
-    EXPECT_TRUE(form.TrayIcon->Animated());
+    EXPECT_TRUE(form.ReadMarking().Alert().Phase() == TAlertPhase::Alerting);
+    EXPECT_TRUE(Parts(form).TrayIcon->Animated());
 
     Server->SendAction(sent.Id, u"default"_s);
     Server->SendClosed(sent.Id, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Alert().Phase() == TAlertPhase::Dismissed; }, 5000));
-    EXPECT_FALSE(form.TrayIcon->Animated());
-    EXPECT_FALSE(form.TrayIcon->BalloonOnDisplay());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ReadMarking().Alert().Phase() == TAlertPhase::Dismissed; }, 5000));
+    EXPECT_FALSE(Parts(form).TrayIcon->Animated());
+    EXPECT_FALSE(Parts(form).TrayIcon->BalloonOnDisplay());
     if (GetParam() == TTray::StatusNotifier)
         EXPECT_FALSE(form.isVisible());
     else
@@ -156,9 +156,9 @@ TEST_P(NotificationTest, ANotificationClosedWithoutTheActionIsNoClick)
     const TNotifyCall sent = AlertTick(form);
 
     Server->SendClosed(sent.Id, 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.TrayIcon->NotificationOnDisplay(); }, 5000));
-    EXPECT_TRUE(form.Alert().Phase() == TAlertPhase::Alerting);
-    EXPECT_TRUE(form.TrayIcon->Animated());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Parts(form).TrayIcon->NotificationOnDisplay(); }, 5000));
+    EXPECT_TRUE(form.ReadMarking().Alert().Phase() == TAlertPhase::Alerting);
+    EXPECT_TRUE(Parts(form).TrayIcon->Animated());
     EXPECT_TRUE(form.isVisible() && !(form.windowState() & Qt::WindowMinimized));
 }
 
@@ -167,13 +167,13 @@ TEST_P(NotificationTest, ReadMarkingWithdrawsTheNotification)
     TFormMain &form = StartWithUnread();
     const TNotifyCall sent = AlertTick(form);
 
-    form.MarkReadMessage(true);
+    form.ReadMarking().MarkReadMessage(true);
     EXPECT_TRUE(WaitClosed(sent.Id));
-    EXPECT_FALSE(form.TrayIcon->NotificationOnDisplay());
+    EXPECT_FALSE(Parts(form).TrayIcon->NotificationOnDisplay());
 
     // The next alert is a new notification, not a replacement of the withdrawn one.
     Server->Forget();
-    form.NewMessage = true;
+    form.UserList().NewMessage = true;
     const TNotifyCall next = AlertTick(form);
     EXPECT_EQ(next.Replaces, 0u);
     EXPECT_NE(next.Id, sent.Id);

@@ -39,8 +39,8 @@ TEST_F(PicturesTest, WindowOnEachPage)
     TFormMain &form = Start();
     ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    form.MemoSend->setPlainText(QStringLiteral("Здравствуйте! Мастер будет у вас сегодня до 18:00."));
-    form.MemoNotify->setPlainText(QStringLiteral("Уважаемые абоненты! Офис не работает 8 марта."));
+    Parts(form).MemoSend->setPlainText(QStringLiteral("Здравствуйте! Мастер будет у вас сегодня до 18:00."));
+    Parts(form).MemoNotify->setPlainText(QStringLiteral("Уважаемые абоненты! Офис не работает 8 марта."));
 
     const auto save = [&](const QString &name) {
         QCoreApplication::processEvents();
@@ -52,46 +52,46 @@ TEST_F(PicturesTest, WindowOnEachPage)
     };
 
     ASSERT_EQ(form.size(), QSize(862, 612));
-    form.PageControl->setCurrentWidget(form.TSMain);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TSMain);
     save(QStringLiteral("main.png"));
-    form.PageControl->setCurrentWidget(form.TabSheet2);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet2);
     save(QStringLiteral("announcements.png"));
-    form.PageControl->setCurrentWidget(form.TabSheet3);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet3);
     save(QStringLiteral("settings.png"));
 
     // An announcement sent while its list is still being read: the page says so, the box
     // keeps the text until the list shows it.
     TAdminConnection holder(db.Address(), db.Name());
     ASSERT_EQ(holder.Scalar(QStringLiteral("SELECT GET_LOCK('%1', 5)").arg(gate)), "1");
-    form.PageControl->setCurrentWidget(form.TabSheet2);
-    form.ButtonNotify->click();
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet2);
+    Parts(form).ButtonNotify->click();
     save(QStringLiteral("announcements-loading.png"));
     holder.Scalar(QStringLiteral("SELECT RELEASE_LOCK('%1')").arg(gate));
     ASSERT_TRUE(WaitForReadings(*DM));
-    EXPECT_TRUE(form.MemoNotify->toPlainText().isEmpty());
-    form.MemoNotify->setPlainText(QStringLiteral("Уважаемые абоненты! Офис не работает 8 марта."));
+    EXPECT_TRUE(Parts(form).MemoNotify->toPlainText().isEmpty());
+    Parts(form).MemoNotify->setPlainText(QStringLiteral("Уважаемые абоненты! Офис не работает 8 марта."));
 
     form.resize(1200, 800);
-    form.PageControl->setCurrentWidget(form.TSMain);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TSMain);
     save(QStringLiteral("main-1200x800.png"));
     form.resize(862, 612);
 
     // With reply templates, made in their editor: the button beside the reply box, its menu,
     // and the editor.
-    form.PageControl->setCurrentWidget(form.TabSheet3);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet3);
     for (const QString &text : {QStringLiteral("Здравствуйте! Чем могу помочь?"),
                                 QStringLiteral("Перезагрузите, пожалуйста, роутер:\nвыключите его на 30 секунд и включите снова."),
                                 QStringLiteral("Спасибо за обращение! Хорошего дня.")}) {
-        form.ReplyTemplates->MemoTemplate->setPlainText(text);
-        QTest::mouseClick(form.ReplyTemplates->ButtonTemplateAdd, Qt::LeftButton);
+        form.ReplyTemplates().MemoTemplate->setPlainText(text);
+        QTest::mouseClick(form.ReplyTemplates().ButtonTemplateAdd, Qt::LeftButton);
     }
-    ASSERT_EQ(form.ReplyTemplates->Model().Items().size(), 3);
-    form.ReplyTemplates->ListTemplates->setCurrentRow(1);
+    ASSERT_EQ(form.ReplyTemplates().Model().Items().size(), 3);
+    form.ReplyTemplates().ListTemplates->setCurrentRow(1);
     save(QStringLiteral("settings-templates.png"));
-    form.PageControl->setCurrentWidget(form.TSMain);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TSMain);
     save(QStringLiteral("main-templates.png"));
-    QMenu &menu = *form.ReplyTemplates->PopupTemplates;
-    menu.popup(form.ReplyTemplates->ButtonTemplates->mapToGlobal(QPoint(0, 0)));
+    QMenu &menu = *form.ReplyTemplates().PopupTemplates;
+    menu.popup(form.ReplyTemplates().ButtonTemplates->mapToGlobal(QPoint(0, 0)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
     const QString menuPath = folder + QStringLiteral("/templates-menu.png");
     ASSERT_TRUE(menu.grab().save(menuPath)) << menuPath.toStdString();

@@ -57,8 +57,8 @@ protected:
     {
         TFormMain &form = Start();
         EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
-        form.TimerUserList->stop();
-        form.TimerNotify->stop();
+        form.UserList().TimerUserList->stop();
+        form.ReadMarking().TimerNotify->stop();
         return form;
     }
 
@@ -84,7 +84,7 @@ TEST_F(ReadMarkingTest, AlertStatesFollowTheirEvents)
     InsertSmallFixture(db.Admin());
     ConnectTo(db);
     TFormMain &form = StartQuiet();
-    TTrayIcon &tray = *form.TrayIcon;
+    TTrayIcon &tray = *Parts(form).TrayIcon;
     // A tray stands in to show the balloon (without one, and without a notification server,
     // the balloon waits for one).
     tray.HostProbe = [] { return true; };
@@ -136,32 +136,32 @@ TEST_F(ReadMarkingTest, AlertStatesFollowTheirEvents)
 
         // The starting state, reached by the window's own steps: dismissed, armed, then the
         // minute tick that starts alerting.
-        form.ShowNotify(true);
+        form.ReadMarking().ShowNotify(true);
         if (c.From != TAlert::Dismissed)
-            form.ArmNotify();
+            form.ReadMarking().ArmNotify();
         if (c.From == TAlert::Alerting)
-            form.ShowNotify(false);
-        ASSERT_STREQ(Name(form.Alert().Phase()), Name(c.From));
-        form.NewMessage = c.Unread;
+            form.ReadMarking().ShowNotify(false);
+        ASSERT_STREQ(Name(form.ReadMarking().Alert().Phase()), Name(c.From));
+        form.UserList().NewMessage = c.Unread;
         // A sound of its own for each row, so that "played now" is told from "still playing".
         const QString sound = Home.Path() + u"/alert-%1.wav"_s.arg(step);
         PlantFile(sound, wav);
-        form.PathSound = c.Event == TEvent::MinuteTickWithoutSound ? QString() : sound;
-        const QString playingBefore = form.SoundPlayer().PlayingFile();
+        form.Settings().PathSound = c.Event == TEvent::MinuteTickWithoutSound ? QString() : sound;
+        const QString playingBefore = form.ReadMarking().SoundPlayer().PlayingFile();
         const QString titleBefore = tray.LastBalloonTitle();
         const QString textBefore = tray.LastBalloonHint();
         const qsizetype logBefore = LogLines().size();
 
         switch (c.Event) {
         case TEvent::MinuteTick:
-        case TEvent::MinuteTickWithoutSound: form.TimerNotifyTimer(); break;
-        case TEvent::MarkOne: form.MarkReadMessage(false); break;
-        case TEvent::MarkAll: form.MarkReadMessage(true); break;
-        case TEvent::BalloonClick: form.ShowNotify(true); break;
+        case TEvent::MinuteTickWithoutSound: form.ReadMarking().TimerNotifyTimer(); break;
+        case TEvent::MarkOne: form.ReadMarking().MarkReadMessage(false); break;
+        case TEvent::MarkAll: form.ReadMarking().MarkReadMessage(true); break;
+        case TEvent::BalloonClick: form.ReadMarking().ShowNotify(true); break;
         }
 
-        EXPECT_STREQ(Name(form.Alert().Phase()), Name(c.To));
-        EXPECT_EQ(form.BShowNotify(), c.To == TAlert::Armed);
+        EXPECT_STREQ(Name(form.ReadMarking().Alert().Phase()), Name(c.To));
+        EXPECT_EQ(form.ReadMarking().BShowNotify(), c.To == TAlert::Armed);
         EXPECT_EQ(tray.Animated(), c.To == TAlert::Alerting);
         switch (c.Balloon) {
         case TBalloon::Unchanged:
@@ -180,12 +180,12 @@ TEST_F(ReadMarkingTest, AlertStatesFollowTheirEvents)
             break;
         }
         switch (c.Sound) {
-        case TSound::Untouched: EXPECT_EQ(form.SoundPlayer().PlayingFile(), playingBefore); break;
-        case TSound::Plays: EXPECT_EQ(form.SoundPlayer().PlayingFile(), sound); break;
-        case TSound::Silenced: EXPECT_FALSE(form.SoundPlayer().IsPlaying()); break;
+        case TSound::Untouched: EXPECT_EQ(form.ReadMarking().SoundPlayer().PlayingFile(), playingBefore); break;
+        case TSound::Plays: EXPECT_EQ(form.ReadMarking().SoundPlayer().PlayingFile(), sound); break;
+        case TSound::Silenced: EXPECT_FALSE(form.ReadMarking().SoundPlayer().IsPlaying()); break;
         }
         const bool marked = c.Event == TEvent::MarkOne || c.Event == TEvent::MarkAll;
-        EXPECT_EQ(form.NewMessage, marked ? false : c.Unread);
+        EXPECT_EQ(form.UserList().NewMessage, marked ? false : c.Unread);
         EXPECT_EQ(Unstamped(LogLines(), logBefore), c.Lines);
     }
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
@@ -208,9 +208,9 @@ TEST_F(ReadMarkingTest, MarkAllSetsThisAdministratorsFlagInEveryRow)
         SCOPED_TRACE(number.toStdString());
         db.Admin().Exec(u"UPDATE zeltaro_users SET admin01_read = 0, admin02_read = NULL, admin03_read = 0"_s);
         const auto before = Flags(db.Admin());
-        form.EditNumber->setText(number);
+        Parts(form).EditNumber->setText(number);
 
-        form.MarkReadMessage(true);
+        form.ReadMarking().MarkReadMessage(true);
 
         const auto after = Flags(db.Admin());
         ASSERT_EQ(after.size(), 5u);
@@ -231,13 +231,13 @@ TEST_F(ReadMarkingTest, MarkOneSetsTheSelectedUsersFlagOnly)
     db.Admin().Exec(u"UPDATE zeltaro_users SET admin01_read = 0, admin02_read = 0, admin03_read = 0"_s);
     ConnectTo(db);
     TFormMain &form = StartQuiet();
-    form.EditNumber->setText(u"02"_s);
+    Parts(form).EditNumber->setText(u"02"_s);
     DM->FDQueryUserList.SetRecNo(2);
     const int selected = DM->FDQueryUserList.FieldByName(u"account_id"_s).AsInteger();
     ASSERT_EQ(selected, 101);
     const auto before = Flags(db.Admin());
 
-    form.MarkReadMessage(false);
+    form.ReadMarking().MarkReadMessage(false);
 
     auto expected = before;
     expected[selected][1] = "1";
@@ -270,18 +270,18 @@ TEST_F(ReadMarkingTest, MarkingWithNobodySelectedMarksAccountZeroAndReArms)
         db.Admin().Exec(u"DELETE FROM zeltaro_users"_s);
         c.Prepare();
         db.Admin().Exec(u"INSERT INTO zeltaro_users (account_id, login, admin01_read) VALUES (0, 'zero', 0), (7, 'seven', 0)"_s);
-        form.NewMessage = true;
-        form.TimerNotifyTimer();
-        ASSERT_TRUE(form.TrayIcon->Animated());
+        form.UserList().NewMessage = true;
+        form.ReadMarking().TimerNotifyTimer();
+        ASSERT_TRUE(Parts(form).TrayIcon->Animated());
 
-        form.MarkReadMessage(false);
+        form.ReadMarking().MarkReadMessage(false);
 
         EXPECT_EQ(db.Admin().Scalar(u"SELECT admin01_read FROM zeltaro_users WHERE account_id = 0"_s), "1");
         EXPECT_EQ(db.Admin().Scalar(u"SELECT admin01_read FROM zeltaro_users WHERE account_id = 7"_s), "0");
-        EXPECT_FALSE(form.NewMessage);
-        EXPECT_TRUE(form.BShowNotify());
-        EXPECT_FALSE(form.TrayIcon->Animated());
-        EXPECT_EQ(form.TrayIcon->LastBalloonHint(), QString());
+        EXPECT_FALSE(form.UserList().NewMessage);
+        EXPECT_TRUE(form.ReadMarking().BShowNotify());
+        EXPECT_FALSE(Parts(form).TrayIcon->Animated());
+        EXPECT_EQ(Parts(form).TrayIcon->LastBalloonHint(), QString());
     }
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
 }
@@ -294,8 +294,8 @@ TEST_F(ReadMarkingTest, NumberThatNamesNoColumnChangesNothing)
     InsertSmallFixture(db.Admin());
     ConnectTo(db);
     TFormMain &form = StartQuiet();
-    form.NewMessage = true;
-    form.TimerNotifyTimer();
+    form.UserList().NewMessage = true;
+    form.ReadMarking().TimerNotifyTimer();
     const auto before = Flags(db.Admin());
 
     const QString numbers[] = {u"04"_s, u"1"_s, u""_s, u" 01"_s, u"01_read` = 1, `admin02"_s,
@@ -303,20 +303,20 @@ TEST_F(ReadMarkingTest, NumberThatNamesNoColumnChangesNothing)
     for (const QString &number : numbers) {
         for (bool all : {false, true}) {
             SCOPED_TRACE(testing::Message() << number.toStdString() << (all ? " (all)" : " (one)"));
-            form.EditNumber->setText(number);
+            Parts(form).EditNumber->setText(number);
             const qsizetype logBefore = LogLines().size();
             Boxes.clear();
 
-            (all ? form.ButtonMarkAllAsRead : form.ButtonMarkAsRead)->click();
+            (all ? Parts(form).ButtonMarkAllAsRead : Parts(form).ButtonMarkAsRead)->click();
 
             ASSERT_EQ(Boxes.size(), 1u);
             EXPECT_EQ(Boxes.front().Text, ErrorBoxText(u"Номер администратора должен быть 01, 02 или 03"_s));
             EXPECT_TRUE(DM->FDQueryMarkAsRead.SQL().isEmpty());
             EXPECT_EQ(Flags(db.Admin()), before);
-            EXPECT_TRUE(form.NewMessage);
-            EXPECT_FALSE(form.BShowNotify());
-            EXPECT_TRUE(form.TrayIcon->Animated());
-            EXPECT_EQ(form.TrayIcon->LastBalloonHint(), AlertText);
+            EXPECT_TRUE(form.UserList().NewMessage);
+            EXPECT_FALSE(form.ReadMarking().BShowNotify());
+            EXPECT_TRUE(Parts(form).TrayIcon->Animated());
+            EXPECT_EQ(Parts(form).TrayIcon->LastBalloonHint(), AlertText);
             EXPECT_EQ(LogLines().size(), logBefore);
         }
     }
@@ -333,8 +333,8 @@ TEST_F(ReadMarkingTest, FailedMarkingChangesNoFlagAndNoState)
     ConnectTo(db);
     TFormMain &form = StartQuiet();
     // Start-up's first ticks found the first user unread and brought the alert at once.
-    ASSERT_TRUE(form.NewMessage);
-    ASSERT_EQ(form.TrayIcon->LastBalloonHint(), AlertText);
+    ASSERT_TRUE(form.UserList().NewMessage);
+    ASSERT_EQ(Parts(form).TrayIcon->LastBalloonHint(), AlertText);
     int unseen = 900;
     // The test's own connection goes down with the server: a fresh one for each look.
     const auto admin = [&] { return std::make_unique<TAdminConnection>(server.Address(), db.Name()); };
@@ -373,7 +373,7 @@ TEST_F(ReadMarkingTest, FailedMarkingChangesNoFlagAndNoState)
             const qsizetype logBefore = LogLines().size();
             Boxes.clear();
 
-            (all ? form.ButtonMarkAllAsRead : form.ButtonMarkAsRead)->click();
+            (all ? Parts(form).ButtonMarkAllAsRead : Parts(form).ButtonMarkAsRead)->click();
 
             // One box: the refresh after the marking did not run (with the server down it would
             // have failed a second time), and the list has not seen the new row.
@@ -386,10 +386,10 @@ TEST_F(ReadMarkingTest, FailedMarkingChangesNoFlagAndNoState)
             EXPECT_TRUE(lines[0].startsWith(u"FDQueryMarkAsReadError: "_s)) << lines[0].toStdString();
             EXPECT_TRUE(lines[1].startsWith(u"FDConnectionError: "_s)) << lines[1].toStdString();
             EXPECT_FALSE(lines.contains(LineClearedByClear));
-            EXPECT_TRUE(form.NewMessage);
-            EXPECT_FALSE(form.BShowNotify());
-            EXPECT_TRUE(form.TrayIcon->Animated());
-            EXPECT_EQ(form.TrayIcon->LastBalloonHint(), AlertText);
+            EXPECT_TRUE(form.UserList().NewMessage);
+            EXPECT_FALSE(form.ReadMarking().BShowNotify());
+            EXPECT_TRUE(Parts(form).TrayIcon->Animated());
+            EXPECT_EQ(Parts(form).TrayIcon->LastBalloonHint(), AlertText);
 
             fault.Mend();
             EXPECT_EQ(Flags(*admin()), before);
@@ -422,15 +422,15 @@ TEST_F(ReadMarkingTest, PlayButtonPlaysTheChosenSoundAndFailsSilently)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.File.toStdString());
-        form.PathSound = c.File;
-        form.ButtonPlay->click();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form.SoundPlayer().Status() != TSoundStatus::Loading; }, 10000));
-        EXPECT_EQ(form.SoundPlayer().Status(), c.Status);
+        form.Settings().PathSound = c.File;
+        Parts(form).ButtonPlay->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.ReadMarking().SoundPlayer().Status() != TSoundStatus::Loading; }, 10000));
+        EXPECT_EQ(form.ReadMarking().SoundPlayer().Status(), c.Status);
         // Played without error: it was started and nothing cut it off.
         if (c.Playing)
-            EXPECT_EQ(form.SoundPlayer().PlayingFile(), c.File);
+            EXPECT_EQ(form.ReadMarking().SoundPlayer().PlayingFile(), c.File);
         else
-            EXPECT_FALSE(form.SoundPlayer().IsPlaying());
+            EXPECT_FALSE(form.ReadMarking().SoundPlayer().IsPlaying());
     }
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
 }
@@ -449,27 +449,27 @@ TEST_F(ReadMarkingTest, FirstUserUnreadAtStartAlertsAtOnce)
     WriteLinesFile(SettingsFile(), {u"Администратор"_s, u"01"_s, sound});
 
     TFormMain &form = Start();
-    form.TimerUserList->stop();
-    form.TimerNotify->stop();
+    form.UserList().TimerUserList->stop();
+    form.ReadMarking().TimerNotify->stop();
 
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
-    EXPECT_TRUE(form.NewMessage);
-    EXPECT_FALSE(form.BShowNotify());
-    EXPECT_TRUE(form.TrayIcon->Animated());
-    EXPECT_EQ(form.TrayIcon->LastBalloonTitle(), AlertTitle);
-    EXPECT_EQ(form.TrayIcon->LastBalloonHint(), AlertText);
-    EXPECT_EQ(form.SoundPlayer().PlayingFile(), sound);
+    EXPECT_TRUE(form.UserList().NewMessage);
+    EXPECT_FALSE(form.ReadMarking().BShowNotify());
+    EXPECT_TRUE(Parts(form).TrayIcon->Animated());
+    EXPECT_EQ(Parts(form).TrayIcon->LastBalloonTitle(), AlertTitle);
+    EXPECT_EQ(Parts(form).TrayIcon->LastBalloonHint(), AlertText);
+    EXPECT_EQ(form.ReadMarking().SoundPlayer().PlayingFile(), sound);
     const QStringList lines = Unstamped(LogLines(), 0);
     EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{LineShown, LineTick}));
 
     const QString next = Home.Path() + u"/next.wav"_s;
     PlantFile(next, QuietWav());
-    form.PathSound = next;
+    form.Settings().PathSound = next;
     const qsizetype before = LogLines().size();
-    form.TimerNotifyTimer();
-    EXPECT_EQ(form.TrayIcon->LastBalloonHint(), QString());
-    EXPECT_TRUE(form.TrayIcon->Animated());
-    EXPECT_EQ(form.SoundPlayer().PlayingFile(), next);
+    form.ReadMarking().TimerNotifyTimer();
+    EXPECT_EQ(Parts(form).TrayIcon->LastBalloonHint(), QString());
+    EXPECT_TRUE(Parts(form).TrayIcon->Animated());
+    EXPECT_EQ(form.ReadMarking().SoundPlayer().PlayingFile(), next);
     EXPECT_EQ(Unstamped(LogLines(), before), (QStringList{LineClearedDisarmed, LineTick}));
 }
 
@@ -488,19 +488,19 @@ TEST_F(ReadMarkingTest, ButtonsMarkThenRefreshTheList)
         QPushButton *Button;
         bool UnreadAfter;       // what the refresh after the marking finds
     } cases[] = {
-        {"one", form.ButtonMarkAsRead, true},
-        {"all", form.ButtonMarkAllAsRead, false},
+        {"one", Parts(form).ButtonMarkAsRead, true},
+        {"all", Parts(form).ButtonMarkAllAsRead, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         // 102 on top and 101 below it both unread; 101 selected; the alert on display.
         db.Admin().Exec(u"UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id IN (101, 102)"_s);
-        form.UserRefresh();
+        form.UserList().UserRefresh();
         DM->FDQueryUserList.SetRecNo(2);
-        form.NewMessage = true;
-        form.ArmNotify();
-        form.TimerNotifyTimer();
-        ASSERT_TRUE(form.TrayIcon->Animated());
+        form.UserList().NewMessage = true;
+        form.ReadMarking().ArmNotify();
+        form.ReadMarking().TimerNotifyTimer();
+        ASSERT_TRUE(Parts(form).TrayIcon->Animated());
         // A user the list has not shown yet: the refresh after the marking brings it.
         db.Admin().Exec(u"INSERT INTO zeltaro_users (account_id, login, date_last_write, admin01_read)"
                         " VALUES (300, 'newcomer', '2000-01-01 00:00:00', 1)"_s);
@@ -512,14 +512,14 @@ TEST_F(ReadMarkingTest, ButtonsMarkThenRefreshTheList)
         EXPECT_EQ(db.Admin().Scalar(u"SELECT admin01_read FROM zeltaro_users WHERE account_id = 101"_s), "1");
         EXPECT_EQ(DM->FDQueryUserList.RecordCount(), rowsBefore + 1);
         EXPECT_EQ(DM->FDQueryUserList.FieldByName(u"account_id"_s).AsInteger(), 101);
-        EXPECT_EQ(form.NewMessage, c.UnreadAfter);
-        EXPECT_TRUE(form.BShowNotify());
-        EXPECT_FALSE(form.TrayIcon->Animated());
+        EXPECT_EQ(form.UserList().NewMessage, c.UnreadAfter);
+        EXPECT_TRUE(form.ReadMarking().BShowNotify());
+        EXPECT_FALSE(Parts(form).TrayIcon->Animated());
 
         const qsizetype before = LogLines().size();
-        form.TimerNotifyTimer();
-        EXPECT_EQ(form.TrayIcon->Animated(), c.UnreadAfter);
-        EXPECT_EQ(form.TrayIcon->LastBalloonHint(), c.UnreadAfter ? AlertText : QString());
+        form.ReadMarking().TimerNotifyTimer();
+        EXPECT_EQ(Parts(form).TrayIcon->Animated(), c.UnreadAfter);
+        EXPECT_EQ(Parts(form).TrayIcon->LastBalloonHint(), c.UnreadAfter ? AlertText : QString());
         EXPECT_EQ(Unstamped(LogLines(), before), (c.UnreadAfter ? QStringList{LineShown, LineTick} : QStringList{}));
 
         db.Admin().Exec(u"DELETE FROM zeltaro_users WHERE account_id = 300"_s);

@@ -39,7 +39,7 @@ protected:
         EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
         return form;
     }
-    static TReplyTemplatesView &View(TFormMain &form) { return *form.ReplyTemplates; }
+    static TReplyTemplatesView &View(TFormMain &form) { return form.ReplyTemplates(); }
     // What the list on "Настройки" shows, row by row.
     static QStringList ListRows(TFormMain &form)
     {
@@ -86,7 +86,7 @@ protected:
 // Presses "Шаблоны" and clicks the menu's entry `index` once the menu is open, as the mouse does.
 void ClickMenuEntry(TFormMain &form, int index)
 {
-    QMenu *menu = form.ReplyTemplates->PopupTemplates;
+    QMenu *menu = form.ReplyTemplates().PopupTemplates;
     bool clicked = false;
     QTimer::singleShot(0, menu, [menu, index, &clicked] {
         if (!QTest::qWaitForWindowExposed(menu))
@@ -97,7 +97,7 @@ void ClickMenuEntry(TFormMain &form, int index)
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
         clicked = true;
     });
-    QTest::mouseClick(form.ReplyTemplates->ButtonTemplates, Qt::LeftButton);
+    QTest::mouseClick(form.ReplyTemplates().ButtonTemplates, Qt::LeftButton);
     EXPECT_TRUE(clicked);
     if (menu->isVisible())
         menu->hide();
@@ -116,7 +116,7 @@ TEST_F(ReplyTemplatesTest, TemplatesComeBackAfterARestartAsTheyWereWritten)
         u"Tab\there & там"_s,
     };
     TFormMain &form = StartConsole();
-    form.PageControl->setCurrentWidget(form.TabSheet3);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet3);
     for (const QString &text : made)
         Edit(form, View(form).ButtonTemplateAdd, text);
     ASSERT_EQ(View(form).Model().Items(), made);
@@ -178,7 +178,7 @@ TEST_F(ReplyTemplatesTest, AMissingFileIsAnEmptyListAndNothingElse)
     EXPECT_EQ(View(form).Model().State(), TReplyTemplates::TState::Missing);
     EXPECT_TRUE(View(form).Model().Items().isEmpty());
     EXPECT_FALSE(View(form).ButtonTemplates->isVisible());
-    EXPECT_EQ(form.MemoSend->geometry().width(), 536);
+    EXPECT_EQ(Parts(form).MemoSend->geometry().width(), 536);
     EXPECT_EQ(View(form).LabelTemplates->text(), ConsoleTexts::TemplatesNone);
     EXPECT_TRUE(View(form).GroupTemplates->isEnabled());
     EXPECT_TRUE(TemplateLogLines().isEmpty());
@@ -186,9 +186,9 @@ TEST_F(ReplyTemplatesTest, AMissingFileIsAnEmptyListAndNothingElse)
     // Alt+1 with no templates leaves the reply box alone.
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.MemoSend->setPlainText(u"текст"_s);
-    QTest::keyClick(form.MemoSend, Qt::Key_1, Qt::AltModifier);
-    EXPECT_EQ(form.MemoSend->toPlainText(), u"текст"_s);
+    Parts(form).MemoSend->setPlainText(u"текст"_s);
+    QTest::keyClick(Parts(form).MemoSend, Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(Parts(form).MemoSend->toPlainText(), u"текст"_s);
 
     Stop();
     EXPECT_FALSE(QFileInfo::exists(TemplatesFile()));
@@ -234,7 +234,7 @@ TEST_F(ReplyTemplatesTest, ADamagedFileIsKeptUntilTheAdministratorMakesANewList)
         EXPECT_FALSE(View(form).PopupTemplates->actions()[0]->isEnabled());
 
         // Ending, starting again, and saving the settings leave it as it was.
-        QTest::mouseClick(form.ButtonSave, Qt::LeftButton);
+        QTest::mouseClick(Parts(form).ButtonSave, Qt::LeftButton);
         Stop();
         EXPECT_EQ(FileBytes(TemplatesFile()), c.Bytes);
         TFormMain &again = StartConsole();
@@ -243,7 +243,7 @@ TEST_F(ReplyTemplatesTest, ADamagedFileIsKeptUntilTheAdministratorMakesANewList)
         EXPECT_FALSE(QFileInfo::exists(KeptFile()));
 
         // The administrator makes a new list: the damaged file is kept first.
-        again.PageControl->setCurrentWidget(again.TabSheet3);
+        Parts(again).PageControl->setCurrentWidget(Parts(again).TabSheet3);
         Edit(again, View(again).ButtonTemplateAdd, u"Новый шаблон"_s);
         EXPECT_EQ(FileBytes(KeptFile()), c.Bytes);
         EXPECT_EQ(FileBytes(TemplatesFile()), "Новый шаблон\r\n"_ba);
@@ -259,7 +259,7 @@ TEST_F(ReplyTemplatesTest, ADamagedFileIsKeptUntilTheAdministratorMakesANewList)
     Stop();
     PlantFile(TemplatesFile(), "снова \\q\r\n");
     TFormMain &form = StartConsole();
-    form.PageControl->setCurrentWidget(form.TabSheet3);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet3);
     Edit(form, View(form).ButtonTemplateAdd, u"Ещё один"_s);
     EXPECT_EQ(FileBytes(KeptFile()), "Привет\r\n\r\nКонец\\\r\n"_ba);
     EXPECT_EQ(FileBytes(HomeFolder() + u"ZeltaroTemplates.damaged-2.txt"_s), "снова \\q\r\n"_ba);
@@ -271,7 +271,7 @@ TEST_F(ReplyTemplatesTest, ATemplateGoesInAtTheCaretByClickAndByAltKey)
 {
     PlantFile(TemplatesFile(), "Здравствуйте!\r\nМастер придёт\\nзавтра.\r\n");
     TFormMain &form = StartConsole();
-    form.PageControl->setCurrentWidget(form.TSMain);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TSMain);
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     enum class TWay { Click, AltKey };
@@ -294,44 +294,44 @@ TEST_F(ReplyTemplatesTest, ATemplateGoesInAtTheCaretByClickAndByAltKey)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        form.MemoSend->setPlainText(c.Before);
-        QTextCursor cursor = form.MemoSend->textCursor();
+        Parts(form).MemoSend->setPlainText(c.Before);
+        QTextCursor cursor = Parts(form).MemoSend->textCursor();
         cursor.setPosition(c.Caret);
         if (c.SelectionEnd >= 0)
             cursor.setPosition(c.SelectionEnd, QTextCursor::KeepAnchor);
-        form.MemoSend->setTextCursor(cursor);
+        Parts(form).MemoSend->setTextCursor(cursor);
         // The key works from anywhere in the window while the conversation is on view.
-        form.Edit1->setFocus();
+        Parts(form).Edit1->setFocus();
         if (c.Way == TWay::Click)
             ClickMenuEntry(form, c.Index);
         else
-            QTest::keyClick(form.Edit1, Qt::Key(Qt::Key_1 + c.Index), Qt::AltModifier);
-        EXPECT_EQ(form.MemoSend->toPlainText(), c.After);
-        EXPECT_EQ(form.MemoSend->textCursor().position(), c.CaretAfter);
-        EXPECT_FALSE(form.MemoSend->textCursor().hasSelection());
-        EXPECT_EQ(QApplication::focusWidget(), form.MemoSend);
+            QTest::keyClick(Parts(form).Edit1, Qt::Key(Qt::Key_1 + c.Index), Qt::AltModifier);
+        EXPECT_EQ(Parts(form).MemoSend->toPlainText(), c.After);
+        EXPECT_EQ(Parts(form).MemoSend->textCursor().position(), c.CaretAfter);
+        EXPECT_FALSE(Parts(form).MemoSend->textCursor().hasSelection());
+        EXPECT_EQ(QApplication::focusWidget(), Parts(form).MemoSend);
     }
 
     // One undo takes the template out again.
-    form.MemoSend->setPlainText(u"Итак: "_s);
-    form.MemoSend->moveCursor(QTextCursor::End);
-    QTest::keyClick(form.MemoSend, Qt::Key_2, Qt::AltModifier);
-    form.MemoSend->undo();
-    EXPECT_EQ(form.MemoSend->toPlainText(), u"Итак: "_s);
+    Parts(form).MemoSend->setPlainText(u"Итак: "_s);
+    Parts(form).MemoSend->moveCursor(QTextCursor::End);
+    QTest::keyClick(Parts(form).MemoSend, Qt::Key_2, Qt::AltModifier);
+    Parts(form).MemoSend->undo();
+    EXPECT_EQ(Parts(form).MemoSend->toPlainText(), u"Итак: "_s);
 
     // No third template: Alt+3 does nothing. On another page the keys leave the reply box alone.
-    form.MemoSend->setPlainText(u"как было"_s);
-    QTest::keyClick(form.MemoSend, Qt::Key_3, Qt::AltModifier);
-    form.PageControl->setCurrentWidget(form.TabSheet3);
-    QTest::keyClick(form.EditName, Qt::Key_1, Qt::AltModifier);
-    EXPECT_EQ(form.MemoSend->toPlainText(), u"как было"_s);
+    Parts(form).MemoSend->setPlainText(u"как было"_s);
+    QTest::keyClick(Parts(form).MemoSend, Qt::Key_3, Qt::AltModifier);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet3);
+    QTest::keyClick(Parts(form).EditName, Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(Parts(form).MemoSend->toPlainText(), u"как было"_s);
     EXPECT_TRUE(View(form).ButtonTemplates->toolTip().contains(u"Alt+1 … Alt+9"_s));
     EXPECT_TRUE(View(form).ListTemplates->toolTip().contains(u"Alt+1 … Alt+9"_s));
 
     // By keyboard the button stands between the reply box and the send button.
-    form.PageControl->setCurrentWidget(form.TSMain);
-    form.BitBtnSend->setFocus();
-    QTest::keyClick(form.BitBtnSend, Qt::Key_Backtab, Qt::ShiftModifier);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TSMain);
+    Parts(form).BitBtnSend->setFocus();
+    QTest::keyClick(Parts(form).BitBtnSend, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(QApplication::focusWidget(), View(form).ButtonTemplates);
 }
 
@@ -340,7 +340,7 @@ TEST_F(ReplyTemplatesTest, ATemplateGoesInAtTheCaretByClickAndByAltKey)
 TEST_F(ReplyTemplatesTest, TheEditorAddsChangesRemovesAndOrders)
 {
     TFormMain &form = StartConsole();
-    form.PageControl->setCurrentWidget(form.TabSheet3);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet3);
     TReplyTemplatesView &view = View(form);
     EXPECT_FALSE(view.ButtonTemplateAdd->isEnabled());
     view.MemoTemplate->setPlainText(u"  \n "_s);
@@ -394,7 +394,7 @@ TEST_F(ReplyTemplatesTest, AChangeThatCannotBeWrittenChangesNothing)
     PlantFile(TemplatesFile(), stored);
     TFormMain &form = StartConsole();
     TMountedFolder readOnly(Home.DataHome(), TMountedFolder::TKind::ReadOnly);
-    form.PageControl->setCurrentWidget(form.TabSheet3);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet3);
     TReplyTemplatesView &view = View(form);
 
     Edit(form, view.ButtonTemplateAdd, u"Третий"_s);

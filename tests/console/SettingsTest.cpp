@@ -33,10 +33,10 @@ TEST_P(SettingsReadTest, ReadsThreeLinesWithDefaults)
     // No connection file: start-up fails after the settings, which is all this looks at.
     TFormMain &form = Start();
 
-    EXPECT_EQ(form.EditName->text(), c.Name);
-    EXPECT_EQ(form.EditNumber->text(), c.Number);
-    EXPECT_EQ(form.PathSound, c.Sound);
-    EXPECT_EQ(form.LabelPathSound->text(), c.Sound);
+    EXPECT_EQ(Parts(form).EditName->text(), c.Name);
+    EXPECT_EQ(Parts(form).EditNumber->text(), c.Number);
+    EXPECT_EQ(form.Settings().PathSound, c.Sound);
+    EXPECT_EQ(Parts(form).LabelPathSound->text(), c.Sound);
     EXPECT_EQ(FileBytes(SettingsFile()), c.File);   // reading never rewrites it
 }
 
@@ -60,31 +60,31 @@ using SettingsTest = ConsoleFixture;
 TEST_F(SettingsTest, SaveWritesThreeLinesWithCrLfInUtf8)
 {
     TFormMain &form = Start();
-    form.EditName->setText(QStringLiteral("Иванов Пётр"));
-    form.EditNumber->setText(QStringLiteral("02"));
-    form.ExecuteOpenDialog = [](QFileDialog &) { return std::optional<QString>(QStringLiteral("/snd/звонок.wav")); };
-    QTest::mouseClick(form.ButtonPathSound, Qt::LeftButton);
+    Parts(form).EditName->setText(QStringLiteral("Иванов Пётр"));
+    Parts(form).EditNumber->setText(QStringLiteral("02"));
+    form.Settings().ExecuteOpenDialog = [](QFileDialog &) { return std::optional<QString>(QStringLiteral("/snd/звонок.wav")); };
+    QTest::mouseClick(Parts(form).ButtonPathSound, Qt::LeftButton);
     const std::size_t boxesBefore = Boxes.size();
 
-    QTest::mouseClick(form.ButtonSave, Qt::LeftButton);
+    QTest::mouseClick(Parts(form).ButtonSave, Qt::LeftButton);
 
     EXPECT_EQ(Boxes.size(), boxesBefore);
     EXPECT_EQ(FileBytes(SettingsFile()), QByteArray("Иванов Пётр\r\n02\r\n/snd/звонок.wav\r\n"));
 
     // And the next start reads back what was saved.
     TFormMain &again = Start();
-    EXPECT_EQ(again.EditName->text(), QStringLiteral("Иванов Пётр"));
-    EXPECT_EQ(again.EditNumber->text(), QStringLiteral("02"));
-    EXPECT_EQ(again.PathSound, QStringLiteral("/snd/звонок.wav"));
+    EXPECT_EQ(Parts(again).EditName->text(), QStringLiteral("Иванов Пётр"));
+    EXPECT_EQ(Parts(again).EditNumber->text(), QStringLiteral("02"));
+    EXPECT_EQ(again.Settings().PathSound, QStringLiteral("/snd/звонок.wav"));
 }
 
 TEST_F(SettingsTest, SaveRefusesANumberThatNamesNoReadFlag)
 {
     TFormMain &form = Start();
-    form.EditNumber->setText(QStringLiteral("04"));
+    Parts(form).EditNumber->setText(QStringLiteral("04"));
     const std::size_t boxesBefore = Boxes.size();
 
-    QTest::mouseClick(form.ButtonSave, Qt::LeftButton);
+    QTest::mouseClick(Parts(form).ButtonSave, Qt::LeftButton);
 
     ASSERT_EQ(Boxes.size(), boxesBefore + 1);
     EXPECT_EQ(Boxes.back().Text, QStringLiteral("Номер администратора должен быть 01, 02 или 03."));
@@ -134,18 +134,18 @@ TEST_F(SettingsTest, FullOrReadOnlyHomeNeverCostsTheStoredSettings)
                                                 "Программа продолжает работу без журнала.")
                                      .arg(LogFile(), c.Reason));
         EXPECT_EQ(Boxes.size(), 1u) << Boxes.back().Text.toStdString();
-        EXPECT_EQ(form.EditName->text(), QStringLiteral("Иванов"));
-        EXPECT_EQ(form.EditNumber->text(), QStringLiteral("03"));
-        EXPECT_EQ(form.PathSound, QStringLiteral("/snd/a.wav"));
+        EXPECT_EQ(Parts(form).EditName->text(), QStringLiteral("Иванов"));
+        EXPECT_EQ(Parts(form).EditNumber->text(), QStringLiteral("03"));
+        EXPECT_EQ(form.Settings().PathSound, QStringLiteral("/snd/a.wav"));
         EXPECT_NE(DM, nullptr);
-        EXPECT_TRUE(form.TimerUserList->isActive());
-        EXPECT_EQ(form.PageControl->currentWidget(), form.TSMain);
-        form.Log(QStringLiteral("again"));
+        EXPECT_TRUE(form.UserList().TimerUserList->isActive());
+        EXPECT_EQ(Parts(form).PageControl->currentWidget(), Parts(form).TSMain);
+        form.EventLog().Log(QStringLiteral("again"));
         QCoreApplication::processEvents();
         EXPECT_EQ(Boxes.size(), 1u);
 
-        form.EditName->setText(QStringLiteral("Петров"));
-        QTest::mouseClick(form.ButtonSave, Qt::LeftButton);
+        Parts(form).EditName->setText(QStringLiteral("Петров"));
+        QTest::mouseClick(Parts(form).ButtonSave, Qt::LeftButton);
 
         ASSERT_EQ(Boxes.size(), 2u);
         EXPECT_EQ(Boxes[1].Text, c.Reason + u'.');
@@ -157,10 +157,10 @@ TEST_F(SettingsTest, FullOrReadOnlyHomeNeverCostsTheStoredSettings)
         if (c.Kind == TMountedFolder::TKind::Tiny) {
             // Room again: the same Save goes through, and the log writes (and may fail again).
             home->Free();
-            QTest::mouseClick(form.ButtonSave, Qt::LeftButton);
+            QTest::mouseClick(Parts(form).ButtonSave, Qt::LeftButton);
             EXPECT_EQ(Boxes.size(), 2u);
             EXPECT_EQ(FileBytes(SettingsFile()), QByteArray("Петров\r\n03\r\n/snd/a.wav\r\n"));
-            form.Log(QStringLiteral("room"));
+            form.EventLog().Log(QStringLiteral("room"));
             EXPECT_TRUE(LogLines().constLast().endsWith(QStringLiteral(" room")));
         }
     }
@@ -182,16 +182,16 @@ TEST_F(SettingsTest, SaveStaysOffUntilTheSettingsHaveBeenRead)
 
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Text, QStringLiteral("Failed to set data for 'Zeltaro'"));
-    EXPECT_NE(form.EditName->text(), QStringLiteral("Иванов"));
-    EXPECT_FALSE(form.ButtonSave->isEnabled());
+    EXPECT_NE(Parts(form).EditName->text(), QStringLiteral("Иванов"));
+    EXPECT_FALSE(Parts(form).ButtonSave->isEnabled());
     config.Free();
-    QTest::mouseClick(form.ButtonSave, Qt::LeftButton);
+    QTest::mouseClick(Parts(form).ButtonSave, Qt::LeftButton);
     EXPECT_EQ(FileBytes(SettingsFile()), stored);
 
     // A start that reads them turns Save on.
     TFormMain &again = Start();
-    EXPECT_TRUE(again.ButtonSave->isEnabled());
-    EXPECT_EQ(again.EditName->text(), QStringLiteral("Иванов"));
+    EXPECT_TRUE(Parts(again).ButtonSave->isEnabled());
+    EXPECT_EQ(Parts(again).EditName->text(), QStringLiteral("Иванов"));
 }
 
 TEST_F(SettingsTest, SaveDoesNotCreateAMissingFolder)
@@ -200,7 +200,7 @@ TEST_F(SettingsTest, SaveDoesNotCreateAMissingFolder)
     ASSERT_TRUE(QDir(HomeFolder()).removeRecursively());
     const std::size_t boxesBefore = Boxes.size();
 
-    QTest::mouseClick(form.ButtonSave, Qt::LeftButton);
+    QTest::mouseClick(Parts(form).ButtonSave, Qt::LeftButton);
 
     EXPECT_EQ(Boxes.size(), boxesBefore + 1);
     EXPECT_FALSE(QDir(HomeFolder()).exists());
@@ -214,28 +214,28 @@ TEST_F(SettingsTest, SoundDialogStartsBesideTheExecutableAndOnlySaveKeepsTheChoi
 
     QString directory, suffix;
     QStringList filters;
-    form.ExecuteOpenDialog = [&](QFileDialog &dialog) {
+    form.Settings().ExecuteOpenDialog = [&](QFileDialog &dialog) {
         directory = dialog.directory().absolutePath();
         suffix = dialog.defaultSuffix();
         filters = dialog.nameFilters();
         return std::optional<QString>(QStringLiteral("/snd/new.wav"));
     };
-    QTest::mouseClick(form.ButtonPathSound, Qt::LeftButton);
+    QTest::mouseClick(Parts(form).ButtonPathSound, Qt::LeftButton);
 
     EXPECT_EQ(directory, ExeFolder() + QStringLiteral("Sound"));
     EXPECT_EQ(suffix, QStringLiteral("Wav"));
     EXPECT_TRUE(filters.isEmpty() || filters == QStringList{QStringLiteral("All Files (*)")}) << filters.join(u';').toStdString();
-    EXPECT_EQ(form.PathSound, QStringLiteral("/snd/new.wav"));
-    EXPECT_EQ(form.LabelPathSound->text(), QStringLiteral("/snd/new.wav"));
+    EXPECT_EQ(form.Settings().PathSound, QStringLiteral("/snd/new.wav"));
+    EXPECT_EQ(Parts(form).LabelPathSound->text(), QStringLiteral("/snd/new.wav"));
 
     // Cancel changes nothing.
-    form.ExecuteOpenDialog = [](QFileDialog &) { return std::optional<QString>(); };
-    QTest::mouseClick(form.ButtonPathSound, Qt::LeftButton);
-    EXPECT_EQ(form.PathSound, QStringLiteral("/snd/new.wav"));
+    form.Settings().ExecuteOpenDialog = [](QFileDialog &) { return std::optional<QString>(); };
+    QTest::mouseClick(Parts(form).ButtonPathSound, Qt::LeftButton);
+    EXPECT_EQ(form.Settings().PathSound, QStringLiteral("/snd/new.wav"));
 
     // Closing without Save: the next start has the old sound.
     TFormMain &again = Start();
-    EXPECT_EQ(again.PathSound, QStringLiteral("/snd/old.wav"));
+    EXPECT_EQ(again.Settings().PathSound, QStringLiteral("/snd/old.wav"));
 }
 
 // The dialog's confirmed name is taken as it is, an existing file or not; the default
@@ -249,10 +249,10 @@ TEST_F(SettingsTest, SoundDialogTakesAnyConfirmedNameAndCompletesOneWithoutExten
         {QStringLiteral("/snd.d/звонок"), QStringLiteral("/snd.d/звонок.Wav")},
     };
     for (const auto &[confirmed, expected] : rows) {
-        form.ExecuteOpenDialog = [name = confirmed](QFileDialog &) { return std::optional<QString>(name); };
-        QTest::mouseClick(form.ButtonPathSound, Qt::LeftButton);
-        EXPECT_EQ(form.PathSound, expected);
-        EXPECT_EQ(form.LabelPathSound->text(), expected);
+        form.Settings().ExecuteOpenDialog = [name = confirmed](QFileDialog &) { return std::optional<QString>(name); };
+        QTest::mouseClick(Parts(form).ButtonPathSound, Qt::LeftButton);
+        EXPECT_EQ(form.Settings().PathSound, expected);
+        EXPECT_EQ(Parts(form).LabelPathSound->text(), expected);
     }
 }
 
@@ -279,28 +279,28 @@ TEST_F(SettingsTest, SoundDialogAcceptsANameThatNamesNoFile)
             dialog->reject();
     });
 
-    QTest::mouseClick(form.ButtonPathSound, Qt::LeftButton);
+    QTest::mouseClick(Parts(form).ButtonPathSound, Qt::LeftButton);
 
     EXPECT_FALSE(refused);
     EXPECT_EQ(Boxes.size(), boxesBefore) << Boxes.back().Text.toStdString();
-    EXPECT_EQ(form.PathSound, ExeFolder() + QStringLiteral("Sound/new alert.Wav"));
+    EXPECT_EQ(form.Settings().PathSound, ExeFolder() + QStringLiteral("Sound/new alert.Wav"));
 }
 
 TEST_F(SettingsTest, NumberBoxShowsWhenItNamesNoReadFlag)
 {
     TFormMain &form = Start();
-    const QColor validBase = form.EditNumber->palette().color(QPalette::Base);
-    EXPECT_TRUE(form.EditNumber->toolTip().isEmpty());
+    const QColor validBase = Parts(form).EditNumber->palette().color(QPalette::Base);
+    EXPECT_TRUE(Parts(form).EditNumber->toolTip().isEmpty());
 
-    form.EditNumber->setText(QStringLiteral("4"));
-    EXPECT_NE(form.EditNumber->palette().color(QPalette::Base), validBase);
-    EXPECT_EQ(form.EditNumber->toolTip(), QStringLiteral("Номер администратора должен быть 01, 02 или 03"));
+    Parts(form).EditNumber->setText(QStringLiteral("4"));
+    EXPECT_NE(Parts(form).EditNumber->palette().color(QPalette::Base), validBase);
+    EXPECT_EQ(Parts(form).EditNumber->toolTip(), QStringLiteral("Номер администратора должен быть 01, 02 или 03"));
 
     // Typing the missing digit makes it valid again.
-    form.EditNumber->setText(QStringLiteral("0"));
-    form.EditNumber->setCursorPosition(1);
-    QTest::keyClicks(form.EditNumber, QStringLiteral("3"));
-    ASSERT_EQ(form.EditNumber->text(), QStringLiteral("03"));
-    EXPECT_EQ(form.EditNumber->palette().color(QPalette::Base), validBase);
-    EXPECT_TRUE(form.EditNumber->toolTip().isEmpty());
+    Parts(form).EditNumber->setText(QStringLiteral("0"));
+    Parts(form).EditNumber->setCursorPosition(1);
+    QTest::keyClicks(Parts(form).EditNumber, QStringLiteral("3"));
+    ASSERT_EQ(Parts(form).EditNumber->text(), QStringLiteral("03"));
+    EXPECT_EQ(Parts(form).EditNumber->palette().color(QPalette::Base), validBase);
+    EXPECT_TRUE(Parts(form).EditNumber->toolTip().isEmpty());
 }

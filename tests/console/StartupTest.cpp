@@ -43,8 +43,8 @@ TEST_F(StartupTest, FirstStartCreatesFolderLogsAndRegistersWithDefaults)
     TFormMain &form = Start();
 
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
-    EXPECT_EQ(form.HomePath, HomeFolder());
-    EXPECT_EQ(form.ExePath, ExeFolder());
+    EXPECT_EQ(form.Paths().HomePath, HomeFolder());
+    EXPECT_EQ(form.Paths().ExePath, ExeFolder());
     const QStringList log = LogLines();
     ASSERT_FALSE(log.isEmpty());
     EXPECT_EQ(LogEntry(log.first()), QStringLiteral("Запуск"));
@@ -52,15 +52,15 @@ TEST_F(StartupTest, FirstStartCreatesFolderLogsAndRegistersWithDefaults)
     const QString entry = QString::fromUtf8(FileBytes(AutostartEntryPath(QStringLiteral("Zeltaro"))));
     EXPECT_TRUE(entry.contains(ExeFile())) << entry.toStdString();
 
-    EXPECT_EQ(form.EditName->text(), QStringLiteral("Администратор"));
-    EXPECT_EQ(form.EditNumber->text(), QStringLiteral("01"));
-    EXPECT_TRUE(form.PathSound.isEmpty());
-    EXPECT_TRUE(form.LabelPathSound->text().isEmpty());
-    EXPECT_EQ(form.LabelAppVersion->text(), TDM::GetVersion().StringVersion);
-    EXPECT_FALSE(form.LabelAppVersion->text().isEmpty());
-    EXPECT_TRUE(form.BShowNotify());
-    EXPECT_FALSE(form.NewMessage);
-    EXPECT_TRUE(form.MinimizeHandlerInstalled());
+    EXPECT_EQ(Parts(form).EditName->text(), QStringLiteral("Администратор"));
+    EXPECT_EQ(Parts(form).EditNumber->text(), QStringLiteral("01"));
+    EXPECT_TRUE(form.Settings().PathSound.isEmpty());
+    EXPECT_TRUE(Parts(form).LabelPathSound->text().isEmpty());
+    EXPECT_EQ(Parts(form).LabelAppVersion->text(), TDM::GetVersion().StringVersion);
+    EXPECT_FALSE(Parts(form).LabelAppVersion->text().isEmpty());
+    EXPECT_TRUE(form.ReadMarking().BShowNotify());
+    EXPECT_FALSE(form.UserList().NewMessage);
+    EXPECT_TRUE(form.Visibility().MinimizeHandlerInstalled());
     EXPECT_FALSE(QFile::exists(SettingsFile()));
 }
 
@@ -92,15 +92,15 @@ TEST_F(StartupTest, SuccessfulStartShowsListsAndRunsTheRefreshTimer)
 
     ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
     ASSERT_NE(DM, nullptr);
-    EXPECT_EQ(form.PageControl->currentWidget(), form.TSMain);
-    EXPECT_TRUE(form.TimerUserList->isActive());
+    EXPECT_EQ(Parts(form).PageControl->currentWidget(), Parts(form).TSMain);
+    EXPECT_TRUE(form.UserList().TimerUserList->isActive());
     // Start-up ran the list's first tick, which got through: every ten seconds from now on.
-    EXPECT_EQ(form.TimerUserList->interval(), 10000);
-    EXPECT_TRUE(form.TimerNotify->isActive());
-    EXPECT_EQ(form.TimerNotify->interval(), 60000);
+    EXPECT_EQ(form.UserList().TimerUserList->interval(), 10000);
+    EXPECT_TRUE(form.ReadMarking().TimerNotify->isActive());
+    EXPECT_EQ(form.ReadMarking().TimerNotify->interval(), 60000);
 
     // Newest writer first; the grid shows what the list holds.
-    QAbstractItemModel *users = form.DBGrid1->model();
+    QAbstractItemModel *users = Parts(form).DBGrid1->model();
     ASSERT_NE(users, nullptr);
     ASSERT_EQ(users->rowCount(), 3);
     EXPECT_EQ(users->index(0, 0).data().toString(), QStringLiteral("102"));
@@ -108,17 +108,17 @@ TEST_F(StartupTest, SuccessfulStartShowsListsAndRunsTheRefreshTimer)
     EXPECT_EQ(users->headerData(0, Qt::Horizontal).toString(), QStringLiteral("ЛС"));
     EXPECT_EQ(users->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Дата последнего чтения"));
     EXPECT_EQ(DM->FDQueryUserList.RecNo(), 1);
-    EXPECT_EQ(form.DBGrid1->horizontalHeader()->sectionSize(0), 32);
-    EXPECT_EQ(form.DBGrid1->horizontalHeader()->sectionSize(1), 50);
-    EXPECT_EQ(form.DBGrid1->horizontalHeader()->sectionSize(2), 147);
+    EXPECT_EQ(Parts(form).DBGrid1->horizontalHeader()->sectionSize(0), 32);
+    EXPECT_EQ(Parts(form).DBGrid1->horizontalHeader()->sectionSize(1), 50);
+    EXPECT_EQ(Parts(form).DBGrid1->horizontalHeader()->sectionSize(2), 147);
 
-    QAbstractItemModel *notes = form.DBGrid2->model();
+    QAbstractItemModel *notes = Parts(form).DBGrid2->model();
     ASSERT_NE(notes, nullptr);
     ASSERT_EQ(notes->rowCount(), 2);
     EXPECT_EQ(notes->headerData(0, Qt::Horizontal).toString(), QStringLiteral("date"));
-    EXPECT_EQ(form.DBGrid2->horizontalHeader()->sectionSize(0), 204);
-    EXPECT_EQ(form.DBGrid2->width(), 153);
-    EXPECT_EQ(form.DBMemo1->toPlainText(), QStringLiteral("Новый тариф с 1 апреля"));
+    EXPECT_EQ(Parts(form).DBGrid2->horizontalHeader()->sectionSize(0), 204);
+    EXPECT_EQ(Parts(form).DBGrid2->width(), 153);
+    EXPECT_EQ(Parts(form).DBMemo1->toPlainText(), QStringLiteral("Новый тариф с 1 апреля"));
 }
 
 TEST_F(StartupTest, UnreachableServerLeavesSettingsShownAndTimersOff)
@@ -147,15 +147,15 @@ TEST_F(StartupTest, UnreachableServerLeavesSettingsShownAndTimersOff)
     EXPECT_TRUE(Boxes[0].Text.startsWith(lastLogged)) << Boxes[0].Text.toStdString();
     EXPECT_TRUE(log.filter(QStringLiteral("ConnectionLost!")).size() >= 1) << log.join(u'\n').toStdString();
 
-    EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheet3);
-    EXPECT_EQ(form.EditName->text(), QStringLiteral("Петрова"));
-    EXPECT_EQ(form.EditNumber->text(), QStringLiteral("02"));
-    EXPECT_EQ(form.LabelPathSound->text(), QStringLiteral("/snd/ding.wav"));
-    EXPECT_FALSE(form.LabelAppVersion->text().isEmpty());
-    EXPECT_FALSE(form.TimerUserList->isActive());
-    EXPECT_FALSE(form.TimerNotify->isActive());
-    ASSERT_NE(form.DBGrid1->model(), nullptr);
-    EXPECT_EQ(form.DBGrid1->model()->rowCount(), 0);
+    EXPECT_EQ(Parts(form).PageControl->currentWidget(), Parts(form).TabSheet3);
+    EXPECT_EQ(Parts(form).EditName->text(), QStringLiteral("Петрова"));
+    EXPECT_EQ(Parts(form).EditNumber->text(), QStringLiteral("02"));
+    EXPECT_EQ(Parts(form).LabelPathSound->text(), QStringLiteral("/snd/ding.wav"));
+    EXPECT_FALSE(Parts(form).LabelAppVersion->text().isEmpty());
+    EXPECT_FALSE(form.UserList().TimerUserList->isActive());
+    EXPECT_FALSE(form.ReadMarking().TimerNotify->isActive());
+    ASSERT_NE(Parts(form).DBGrid1->model(), nullptr);
+    EXPECT_EQ(Parts(form).DBGrid1->model()->rowCount(), 0);
 }
 
 // Start-up connects, then its first tick fails (here the conversation's statement, refused for
@@ -175,26 +175,26 @@ TEST_F(StartupTest, FirstTickThatFailsStillLeavesTheMinuteTimerRunning)
     ASSERT_GE(Boxes.size(), 1u);
     EXPECT_TRUE(Boxes[0].Text.contains(QStringLiteral("service_text"))) << Boxes[0].Text.toStdString();
     // Start-up went through before the tick's rows arrived; the list is retried every second.
-    EXPECT_EQ(form.PageControl->currentWidget(), form.TSMain);
-    EXPECT_TRUE(form.TimerUserList->isActive());
-    EXPECT_EQ(form.TimerUserList->interval(), 1000);
-    EXPECT_TRUE(form.TimerNotify->isActive()) << "no alert would come for the rest of the run";
-    EXPECT_EQ(form.TimerNotify->interval(), 60000);
+    EXPECT_EQ(Parts(form).PageControl->currentWidget(), Parts(form).TSMain);
+    EXPECT_TRUE(form.UserList().TimerUserList->isActive());
+    EXPECT_EQ(form.UserList().TimerUserList->interval(), 1000);
+    EXPECT_TRUE(form.ReadMarking().TimerNotify->isActive()) << "no alert would come for the rest of the run";
+    EXPECT_EQ(form.ReadMarking().TimerNotify->interval(), 60000);
     // The log as before: the start and the failed statement's two lines.
     const QStringList started = LogLines();
     ASSERT_EQ(started.size(), 3) << started.join(u'\n').toStdString();
     EXPECT_TRUE(started[1].contains(QStringLiteral("FDQueryMessageListError: ")));
     EXPECT_TRUE(started[2].contains(QStringLiteral("FDConnectionError: ")));
-    EXPECT_TRUE(form.NewMessage);
+    EXPECT_TRUE(form.UserList().NewMessage);
 
-    form.TimerNotify->setInterval(50);   // the minute, shortened
+    form.ReadMarking().TimerNotify->setInterval(50);   // the minute, shortened
     EXPECT_TRUE(QTest::qWaitFor([&] { return !LogLines().filter(QStringLiteral(" Play and show Notify")).isEmpty(); }, 5000))
         << LogLines().join(u'\n').toStdString();
-    EXPECT_TRUE(form.TrayIcon->Animated());
+    EXPECT_TRUE(Parts(form).TrayIcon->Animated());
 
     // The column back: the next tick gets through and the list settles to every ten seconds.
     db.Admin().Exec(QStringLiteral("ALTER TABLE zeltaro_message CHANGE service_text_away service_text LONGTEXT NULL"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.TimerUserList->interval() == 10000; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.UserList().TimerUserList->interval() == 10000; }, 5000));
 }
 
 TEST_F(StartupTest, MissingConnectionFileIsShownAndStartUpGoesOn)
@@ -208,8 +208,8 @@ TEST_F(StartupTest, MissingConnectionFileIsShownAndStartUpGoesOn)
     EXPECT_NE(Boxes[1].Text, Boxes[0].Text);
     ASSERT_NE(DM, nullptr);
     EXPECT_EQ(DM->FFileNameDBINI, ExeFolder() + QStringLiteral("ZeltaroDB.ini"));
-    EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheet3);
-    EXPECT_FALSE(form.TimerUserList->isActive());
+    EXPECT_EQ(Parts(form).PageControl->currentWidget(), Parts(form).TabSheet3);
+    EXPECT_FALSE(form.UserList().TimerUserList->isActive());
     // The file error is not the server's: only the connection's error reaches the log.
     EXPECT_TRUE(LogLines().filter(QStringLiteral("ZeltaroDB.ini")).isEmpty());
 }
@@ -227,11 +227,11 @@ TEST_F(StartupTest, FailingStepSkipsTheRestAndBoxFollowsTheTitleAndFullStopRules
     // Nothing after the autostart step ran: no entry, no version, the stored sample name,
     // no data module, the stored settings page.
     EXPECT_FALSE(QFile::exists(AutostartEntryPath(QStringLiteral("Zeltaro"))));
-    EXPECT_TRUE(form.LabelAppVersion->text().isEmpty());
-    EXPECT_EQ(form.EditName->text(), QStringLiteral("Оператор"));
-    EXPECT_FALSE(form.MinimizeHandlerInstalled());
+    EXPECT_TRUE(Parts(form).LabelAppVersion->text().isEmpty());
+    EXPECT_EQ(Parts(form).EditName->text(), QStringLiteral("Оператор"));
+    EXPECT_FALSE(form.Visibility().MinimizeHandlerInstalled());
     EXPECT_EQ(DM, nullptr);
-    EXPECT_EQ(form.PageControl->currentWidget(), form.TabSheet3);
+    EXPECT_EQ(Parts(form).PageControl->currentWidget(), Parts(form).TabSheet3);
     EXPECT_TRUE(form.isVisible());
 }
 
@@ -242,7 +242,7 @@ TEST_F(StartupTest, ShutdownStopsTheTimersAndTheProgramsEndLogsItAgain)
     ConnectTo(db);
     TFormMain &form = Start();
     ASSERT_TRUE(Boxes.empty());
-    QTimer *userList = form.TimerUserList;
+    QTimer *userList = form.UserList().TimerUserList;
     ASSERT_TRUE(userList->isActive());
 
     form.FormDestroy();
@@ -266,11 +266,11 @@ TEST_F(StartupTest, EndOfProgramWithUnwritableLogShowsTheErrorAfterTheDataModule
     ConnectTo(db);
     TFormMain &form = Start();
     ASSERT_TRUE(Boxes.empty());
-    ASSERT_NE(form.DBGrid1->DataSource(), nullptr);
+    ASSERT_NE(Parts(form).DBGrid1->DataSource(), nullptr);
     // The log's folder vanishes under the running console.
     ASSERT_TRUE(QDir(HomeFolder()).removeRecursively());
-    QTimer *userList = form.TimerUserList;
-    QTimer *notify = form.TimerNotify;
+    QTimer *userList = form.UserList().TimerUserList;
+    QTimer *notify = form.ReadMarking().TimerNotify;
     ASSERT_TRUE(userList->isActive());
     struct TSeenAtEnd {
         bool UserListTicking, NotifyTicking, DataModuleGone, GridsUnbound;
@@ -279,8 +279,8 @@ TEST_F(StartupTest, EndOfProgramWithUnwritableLogShowsTheErrorAfterTheDataModule
     const TErrorPresenter recorder = SetErrorPresenter([&](const QString &caption, const QString &text) {
         Boxes.push_back({caption, text});
         seen.push_back({userList->isActive(), notify->isActive(), DM == nullptr,
-                        form.DBGrid1->DataSource() == nullptr && form.DBGrid2->DataSource() == nullptr
-                            && form.DBMemo1->DataSource() == nullptr});
+                        Parts(form).DBGrid1->DataSource() == nullptr && Parts(form).DBGrid2->DataSource() == nullptr
+                            && Parts(form).DBMemo1->DataSource() == nullptr});
     });
 
     Stop();
@@ -307,17 +307,17 @@ TEST_F(StartupTest, WithoutADataModuleEveryDatabaseOperationSaysThereIsNoConnect
     ASSERT_EQ(form.DataModule(), nullptr);
     Boxes.clear();
 
-    form.EditNumber->setText(QStringLiteral("01"));
-    form.MemoSend->setPlainText(QStringLiteral("ответ"));
-    form.MemoNotify->setPlainText(QStringLiteral("объявление"));
+    Parts(form).EditNumber->setText(QStringLiteral("01"));
+    Parts(form).MemoSend->setPlainText(QStringLiteral("ответ"));
+    Parts(form).MemoNotify->setPlainText(QStringLiteral("объявление"));
     const struct {
         const char *Name;
         QAbstractButton *Button;
     } cases[] = {
-        {"reply", form.BitBtnSend},
-        {"mark one", form.ButtonMarkAsRead},
-        {"mark all", form.ButtonMarkAllAsRead},
-        {"announcement", form.ButtonNotify},
+        {"reply", Parts(form).BitBtnSend},
+        {"mark one", Parts(form).ButtonMarkAsRead},
+        {"mark all", Parts(form).ButtonMarkAllAsRead},
+        {"announcement", Parts(form).ButtonNotify},
     };
     for (const auto &c : cases) {
         Boxes.clear();
@@ -326,6 +326,6 @@ TEST_F(StartupTest, WithoutADataModuleEveryDatabaseOperationSaysThereIsNoConnect
         EXPECT_EQ(Boxes[0].Text, QStringLiteral("Нет подключения к базе данных: запуск программы не завершён."))
             << c.Name;
     }
-    EXPECT_EQ(form.MemoSend->toPlainText(), QStringLiteral("ответ"));
-    EXPECT_EQ(form.MemoNotify->toPlainText(), QStringLiteral("объявление"));
+    EXPECT_EQ(Parts(form).MemoSend->toPlainText(), QStringLiteral("ответ"));
+    EXPECT_EQ(Parts(form).MemoNotify->toPlainText(), QStringLiteral("объявление"));
 }

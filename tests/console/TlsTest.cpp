@@ -76,7 +76,7 @@ TEST(Tls, ServerCertificateIsVerifiedAgainstTheSystemStoreOrTheNamedCa)
         SCOPED_TRACE(c.Name);
         TSqlConnection connection;
         PointAtTls(connection, address, c.Extra);
-        TEventLog log;
+        TSqlEvents log;
         log.Watch(connection);
         const auto e = ExpectThrow<EConnectionFailure>([&] { connection.Open(); }, "Open with an unverifiable certificate");
         ASSERT_TRUE(e);
@@ -146,13 +146,13 @@ TEST_F(TlsConsoleTest, AccountThatRequiresTlsIsToldAboutTlsAndConnectsWithIt)
     EXPECT_TRUE(Boxes[0].Text.contains(u"Access denied"_s)) << Boxes[0].Text.toStdString();
     EXPECT_TRUE(Boxes[0].Text.contains(u"does not use TLS"_s) && Boxes[0].Text.contains(u"UseSSL=True"_s))
         << Boxes[0].Text.toStdString();
-    EXPECT_FALSE(form.TimerUserList->isActive());
+    EXPECT_FALSE(form.UserList().TimerUserList->isActive());
     EXPECT_FALSE(LogLines().filter(u"FDConnectionError: "_s).filter(u"TLS"_s).isEmpty());
 
     WriteConnectionFile(params + QStringList{u"UseSSL=True"_s, u"SSLCA="_s + address.TlsCa});
     Boxes.clear();
     TFormMain &again = Start();
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
-    EXPECT_TRUE(again.TimerUserList->isActive());
-    EXPECT_EQ(again.DBGrid1->model()->rowCount(), 3);
+    EXPECT_TRUE(again.UserList().TimerUserList->isActive());
+    EXPECT_EQ(Parts(again).DBGrid1->model()->rowCount(), 3);
 }

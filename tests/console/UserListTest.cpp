@@ -68,21 +68,21 @@ TEST_F(UserListTest, RefreshWalksToTheRememberedUserAndCountsOnlyUnreadRowsUpToI
         for (std::size_t i = 0; i < c.Flags.size(); ++i)
             users.push_back({int(i) + 1, u"user%1"_s.arg(i + 1), c.Flags[i]});
         SeedUsers(Db.Admin(), users);
-        form.UserRefresh();
+        form.UserList().UserRefresh();
         List().SetRecNo(c.SelectedRow);
         if (c.SelectedGone)
             Db.Admin().Exec(u"DELETE FROM zeltaro_users WHERE account_id = %1"_s.arg(c.SelectedRow));
         // The flag is computed afresh, never left from before.
-        form.NewMessage = !c.NewMessage;
+        form.UserList().NewMessage = !c.NewMessage;
 
-        form.UserRefresh();
+        form.UserList().UserRefresh();
 
-        EXPECT_EQ(form.NewMessage, c.NewMessage);
-        EXPECT_EQ(form.SelectedAccount(), c.SelectedAfter);
+        EXPECT_EQ(form.UserList().NewMessage, c.NewMessage);
+        EXPECT_EQ(form.UserList().SelectedAccount(), c.SelectedAfter);
         // The grid shows the whole list again, on the list's row.
         const int rows = int(users.size()) - (c.SelectedGone ? 1 : 0);
-        EXPECT_EQ(form.DBGrid1->model()->rowCount(), rows);
-        EXPECT_EQ(form.DBGrid1->currentIndex().row(), List().RecNo() - 1);
+        EXPECT_EQ(Parts(form).DBGrid1->model()->rowCount(), rows);
+        EXPECT_EQ(Parts(form).DBGrid1->currentIndex().row(), List().RecNo() - 1);
         EXPECT_FALSE(List().ControlsDisabled());
     }
 }
@@ -90,12 +90,12 @@ TEST_F(UserListTest, RefreshWalksToTheRememberedUserAndCountsOnlyUnreadRowsUpToI
 TEST_F(UserListTest, FailedRequeryIsLoggedLeavesNoRowsAndTheNextRefreshEndsOnTheLastRow)
 {
     TFormMain &form = StartWith({{1, u"anna"_s, 0}, {2, u"boris"_s, 1}, {3, u"vera"_s, 1}});
-    ASSERT_TRUE(form.NewMessage);
+    ASSERT_TRUE(form.UserList().NewMessage);
     List().SetRecNo(2);
     Db.Admin().Exec(u"RENAME TABLE zeltaro_users TO zeltaro_users_away"_s);
     const qsizetype logged = LogLines().size();
 
-    EXPECT_THROW(form.UserRefresh(), EDatabaseError);
+    EXPECT_THROW(form.UserList().UserRefresh(), EDatabaseError);
 
     const QStringList lines = LogLines().mid(logged);
     ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
@@ -107,17 +107,17 @@ TEST_F(UserListTest, FailedRequeryIsLoggedLeavesNoRowsAndTheNextRefreshEndsOnThe
     // The grid is given back its list, which is closed: no rows. The alert's flag stays.
     EXPECT_FALSE(List().Active());
     EXPECT_FALSE(List().ControlsDisabled());
-    EXPECT_EQ(form.DBGrid1->model()->rowCount(), 0);
-    EXPECT_TRUE(form.NewMessage);
+    EXPECT_EQ(Parts(form).DBGrid1->model()->rowCount(), 0);
+    EXPECT_TRUE(form.UserList().NewMessage);
 
     Db.Admin().Exec(u"RENAME TABLE zeltaro_users_away TO zeltaro_users"_s);
     Db.Admin().Exec(u"UPDATE zeltaro_users SET admin01_read = 1"_s);
-    form.UserRefresh();
+    form.UserList().UserRefresh();
     // The user selected before the failure is selected again (not the last row, which the
     // walk would reach with nothing remembered, while the view still showed Boris).
-    EXPECT_EQ(form.SelectedAccount(), 2);
-    EXPECT_EQ(form.DBGrid1->currentIndex().row(), 1);
-    EXPECT_FALSE(form.NewMessage);
+    EXPECT_EQ(form.UserList().SelectedAccount(), 2);
+    EXPECT_EQ(Parts(form).DBGrid1->currentIndex().row(), 1);
+    EXPECT_FALSE(form.UserList().NewMessage);
 }
 
 TEST_F(UserListTest, FirstTickShowsTheConversationAndSwitchesToTenSeconds)
@@ -127,11 +127,11 @@ TEST_F(UserListTest, FirstTickShowsTheConversationAndSwitchesToTenSeconds)
 
     // Start-up ran the first tick: nobody unread, yet the selected user's conversation is on
     // view and the ticks come every ten seconds.
-    EXPECT_FALSE(form.NewMessage);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"первое"_s));
-    EXPECT_TRUE(form.TimerUserList->isActive());
-    EXPECT_EQ(form.TimerUserList->interval(), 10000);
-    EXPECT_TRUE(form.TimerNotify->isActive());
+    EXPECT_FALSE(form.UserList().NewMessage);
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"первое"_s));
+    EXPECT_TRUE(form.UserList().TimerUserList->isActive());
+    EXPECT_EQ(form.UserList().TimerUserList->interval(), 10000);
+    EXPECT_TRUE(form.ReadMarking().TimerNotify->isActive());
 }
 
 TEST_F(UserListTest, FirstTickThatFailsKeepsTheOneSecondMarkerUntilATickGetsThrough)
@@ -139,31 +139,31 @@ TEST_F(UserListTest, FirstTickThatFailsKeepsTheOneSecondMarkerUntilATickGetsThro
     SeedMessages(Db.Admin(), {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от анны"_s},
                               {2, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"от бориса"_s}});
     TFormMain &form = StartWith({{1, u"anna"_s, 1}, {2, u"boris"_s, 1}});
-    form.TimerUserList->setInterval(1000);
-    form.MemoMessage->clear();
+    form.UserList().TimerUserList->setInterval(1000);
+    Parts(form).MemoMessage->clear();
     Db.Admin().Exec(u"RENAME TABLE zeltaro_users TO zeltaro_users_away"_s);
 
     Boxes.clear();
     TickUserList(form);
     EXPECT_EQ(Boxes.size(), 1u) << "the failed tick's box";
-    EXPECT_EQ(form.TimerUserList->interval(), 1000);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().isEmpty());
+    EXPECT_EQ(form.UserList().TimerUserList->interval(), 1000);
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().isEmpty());
 
     Db.Admin().Exec(u"RENAME TABLE zeltaro_users_away TO zeltaro_users"_s);
     TickUserList(form);
-    EXPECT_EQ(form.TimerUserList->interval(), 10000);
+    EXPECT_EQ(form.UserList().TimerUserList->interval(), 10000);
     // The selection outlived the failed refresh; its conversation comes with the switch.
-    EXPECT_EQ(form.SelectedAccount(), 1);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"от анны"_s));
+    EXPECT_EQ(form.UserList().SelectedAccount(), 1);
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"от анны"_s));
 }
 
 TEST_F(UserListTest, UserWhoWritesIsAtTheTopInFuchsiaAfterTheNextTick)
 {
     SeedMessages(Db.Admin(), {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"вопрос Анны"_s}});
     TFormMain &form = StartWith({{1, u"anna"_s, 1}, {2, u"boris"_s, 1}, {3, u"vera"_s, 1}});
-    ASSERT_FALSE(form.NewMessage);
-    ASSERT_EQ(form.SelectedAccount(), 1);
-    form.MemoMessage->clear();
+    ASSERT_FALSE(form.UserList().NewMessage);
+    ASSERT_EQ(form.UserList().SelectedAccount(), 1);
+    Parts(form).MemoMessage->clear();
 
     // What a user's application does when she writes, over a connection of its own.
     TAdminConnection client(Db.Address(), Db.Name());
@@ -174,13 +174,13 @@ TEST_F(UserListTest, UserWhoWritesIsAtTheTopInFuchsiaAfterTheNextTick)
 
     TickUserList(form);
 
-    EXPECT_TRUE(form.NewMessage);
-    EXPECT_EQ(form.DBGrid1->model()->index(0, 1).data().toString(), u"vera"_s);
+    EXPECT_TRUE(form.UserList().NewMessage);
+    EXPECT_EQ(Parts(form).DBGrid1->model()->index(0, 1).data().toString(), u"vera"_s);
     // The selection stays with the user it was on, now the second row, and her conversation
     // was rebuilt because unread messages exist.
-    EXPECT_EQ(form.SelectedAccount(), 1);
-    EXPECT_EQ(form.DBGrid1->currentIndex().row(), 1);
-    EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"вопрос Анны"_s));
+    EXPECT_EQ(form.UserList().SelectedAccount(), 1);
+    EXPECT_EQ(Parts(form).DBGrid1->currentIndex().row(), 1);
+    EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"вопрос Анны"_s));
     const QImage picture = GridPicture(form);
     for (int column = 0; column < 4; ++column) {
         EXPECT_EQ(picture.pixelColor(CellBackground(form, 0, column)), Fuchsia) << column;
@@ -195,7 +195,7 @@ TEST_F(UserListTest, UnreadRowsAreFuchsiaForTheNumberInTheBoxAtEachRepaint)
     Db.Admin().Exec(u"UPDATE zeltaro_users SET admin02_read = IF(account_id = 2, 0, 1)"_s);
     ConnectTo(Db);
     TFormMain &form = Start();
-    const QColor highlight = form.DBGrid1->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor highlight = Parts(form).DBGrid1->palette().color(QPalette::Active, QPalette::Highlight);
 
     struct TCase {
         const char *Name;
@@ -211,7 +211,7 @@ TEST_F(UserListTest, UnreadRowsAreFuchsiaForTheNumberInTheBoxAtEachRepaint)
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        form.EditNumber->setText(c.Number);
+        Parts(form).EditNumber->setText(c.Number);
         List().SetRecNo(c.SelectedRow);
         const QImage picture = GridPicture(form);
         for (int row = 0; row < 4; ++row)
@@ -230,19 +230,19 @@ TEST_F(UserListTest, UnreadRowsAreFuchsiaForTheNumberInTheBoxAtEachRepaint)
 TEST_F(UserListTest, NumberNamingNoColumnFindsNobodyUnreadWithoutAnError)
 {
     TFormMain &form = StartWith({{1, u"anna"_s, 0}, {2, u"boris"_s, 0}});
-    ASSERT_TRUE(form.NewMessage);
-    form.EditNumber->setText(u"04"_s);
+    ASSERT_TRUE(form.UserList().NewMessage);
+    Parts(form).EditNumber->setText(u"04"_s);
 
     TickUserList(form);
 
-    EXPECT_FALSE(form.NewMessage);
-    EXPECT_EQ(form.SelectedAccount(), 1);
+    EXPECT_FALSE(form.UserList().NewMessage);
+    EXPECT_EQ(form.UserList().SelectedAccount(), 1);
     EXPECT_TRUE(Boxes.empty());
 
     // Back to a valid number: the next tick finds the unread users again.
-    form.EditNumber->setText(u"01"_s);
+    Parts(form).EditNumber->setText(u"01"_s);
     TickUserList(form);
-    EXPECT_TRUE(form.NewMessage);
+    EXPECT_TRUE(form.UserList().NewMessage);
 }
 
 TEST_F(UserListTest, SearchSelectsTheFirstLoginThatBeginsWithTheTextWhateverItsCase)
@@ -276,16 +276,16 @@ TEST_F(UserListTest, SearchSelectsTheFirstLoginThatBeginsWithTheTextWhateverItsC
         {"longer than every login", u"abacus-abacus"_s, 5, 5},
         {"empty text: first login that is not NULL", QString(), 8, 2},
     };
-    const QString conversation = form.MemoMessage->toPlainText();
+    const QString conversation = Parts(form).MemoMessage->toPlainText();
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
-        form.Edit1->setText(u"-"_s);
+        Parts(form).Edit1->setText(u"-"_s);
         List().SetRecNo(c.StartRow);
-        form.Edit1->setText(c.Text);
-        EXPECT_EQ(form.SelectedAccount(), c.SelectedAfter);
-        EXPECT_EQ(form.DBGrid1->currentIndex().row(), List().RecNo() - 1);
+        Parts(form).Edit1->setText(c.Text);
+        EXPECT_EQ(form.UserList().SelectedAccount(), c.SelectedAfter);
+        EXPECT_EQ(Parts(form).DBGrid1->currentIndex().row(), List().RecNo() - 1);
         // The conversation waits for a click or a key in the grid.
-        EXPECT_EQ(form.MemoMessage->toPlainText(), conversation);
+        EXPECT_EQ(Parts(form).MemoMessage->toPlainText(), conversation);
     }
 }
 
@@ -295,21 +295,21 @@ TEST_F(UserListTest, SearchBringsTheFoundRowIntoView)
     for (int i = 1; i <= 300; ++i)
         users.push_back({i, u"login%1"_s.arg(i, 3, 10, QLatin1Char('0')), 1});
     TFormMain &form = StartWith(users);
-    form.PageControl->setCurrentWidget(form.TSMain);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TSMain);
     const auto visible = [&form](int row) {
-        const QRect cell = form.DBGrid1->visualRect(form.DBGrid1->model()->index(row, 1));
-        return form.DBGrid1->viewport()->rect().contains(cell);
+        const QRect cell = Parts(form).DBGrid1->visualRect(Parts(form).DBGrid1->model()->index(row, 1));
+        return Parts(form).DBGrid1->viewport()->rect().contains(cell);
     };
     ASSERT_FALSE(visible(289));
 
-    QTest::keyClicks(form.Edit1, u"LOGIN290"_s);
+    QTest::keyClicks(Parts(form).Edit1, u"LOGIN290"_s);
 
-    EXPECT_EQ(form.SelectedAccount(), 290);
+    EXPECT_EQ(form.UserList().SelectedAccount(), 290);
     EXPECT_TRUE(visible(289));
 
     // Typed back to nothing: the first row, in view again.
-    form.Edit1->clear();
-    EXPECT_EQ(form.SelectedAccount(), 1);
+    Parts(form).Edit1->clear();
+    EXPECT_EQ(form.UserList().SelectedAccount(), 1);
     EXPECT_TRUE(visible(0));
 }
 
@@ -333,11 +333,11 @@ TEST_F(UserListTest, CopyPutsTheSelectedLoginOnTheClipboard)
         SCOPED_TRACE(c.Name);
         if (c.EmptyList) {
             Db.Admin().Exec(u"DELETE FROM zeltaro_users"_s);
-            form.UserRefresh();
+            form.UserList().UserRefresh();
         }
         List().SetRecNo(c.SelectedRow);
         clipboard->setText(u"left from before"_s);
-        form.ButtonCopyLogin->click();
+        Parts(form).ButtonCopyLogin->click();
         EXPECT_EQ(clipboard->text(), c.Expected);
     }
     EXPECT_TRUE(Boxes.empty());
@@ -351,20 +351,20 @@ TEST_F(UserListTest, TabLeavesTheUserGridWithoutSelectingAnotherUser)
     SeedMessages(Db.Admin(), {{1, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"беседа Анны"_s},
                               {2, u"2024-03-01 10:00:00"_s, 0, {}, u"Клиент"_s, u"беседа Бориса"_s}});
     TFormMain &form = StartWith({{1, u"anna"_s, 1}, {2, u"boris"_s, 1}, {3, u"vera"_s, 1}});
-    form.PageControl->setCurrentWidget(form.TSMain);
+    Parts(form).PageControl->setCurrentWidget(Parts(form).TSMain);
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.DBGrid1->setFocus();
-    ASSERT_TRUE(form.DBGrid1->hasFocus());
-    ASSERT_EQ(form.SelectedAccount(), 1);
+    Parts(form).DBGrid1->setFocus();
+    ASSERT_TRUE(Parts(form).DBGrid1->hasFocus());
+    ASSERT_EQ(form.UserList().SelectedAccount(), 1);
 
     for (int press = 1; press <= 4; ++press) {
         SCOPED_TRACE(press);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_FALSE(form.DBGrid1->hasFocus());
-        EXPECT_EQ(form.SelectedAccount(), 1);
-        EXPECT_TRUE(form.MemoMessage->toPlainText().contains(u"беседа Анны"_s));
-        EXPECT_FALSE(form.MemoMessage->toPlainText().contains(u"беседа Бориса"_s));
+        EXPECT_FALSE(Parts(form).DBGrid1->hasFocus());
+        EXPECT_EQ(form.UserList().SelectedAccount(), 1);
+        EXPECT_TRUE(Parts(form).MemoMessage->toPlainText().contains(u"беседа Анны"_s));
+        EXPECT_FALSE(Parts(form).MemoMessage->toPlainText().contains(u"беседа Бориса"_s));
     }
 }
 
@@ -374,7 +374,7 @@ TEST_F(UserListTest, TabLeavesTheUserGridWithoutSelectingAnotherUser)
 TEST_F(UserListTest, InvalidNumberIsShownAboveTheListAndLoggedOnceForEachNumber)
 {
     TFormMain &form = StartWith({{1, u"anna"_s, 0}, {2, u"boris"_s, 1}});
-    QLabel *line = form.LabelAdminNumber;
+    QLabel *line = Parts(form).LabelAdminNumber;
     EXPECT_FALSE(line->isVisible());
     const QString text = u"Номер администратора должен быть 01, 02 или 03: оповещения отключены"_s;
     const qsizetype logged = LogLines().size();
@@ -403,7 +403,7 @@ TEST_F(UserListTest, InvalidNumberIsShownAboveTheListAndLoggedOnceForEachNumber)
     };
     for (const TStep &step : steps) {
         SCOPED_TRACE(step.Name);
-        form.EditNumber->setText(step.Number);
+        Parts(form).EditNumber->setText(step.Number);
         // On view at once, before any refresh.
         EXPECT_EQ(line->isVisible(), step.Shown);
         for (int tick = 0; tick < step.Ticks; ++tick)
@@ -412,19 +412,19 @@ TEST_F(UserListTest, InvalidNumberIsShownAboveTheListAndLoggedOnceForEachNumber)
         if (step.Shown) {
             EXPECT_EQ(line->text(), text);
             // Above the list, on the panel that every page shares.
-            EXPECT_LT(line->mapTo(&form, QPoint(0, line->height())).y(), form.DBGrid1->mapTo(&form, QPoint(0, 0)).y() + 1);
-            EXPECT_FALSE(form.NewMessage);
+            EXPECT_LT(line->mapTo(&form, QPoint(0, line->height())).y(), Parts(form).DBGrid1->mapTo(&form, QPoint(0, 0)).y() + 1);
+            EXPECT_FALSE(form.UserList().NewMessage);
         }
         EXPECT_EQ(loggedSince(), step.Logged);
     }
-    EXPECT_TRUE(form.NewMessage);
+    EXPECT_TRUE(form.UserList().NewMessage);
     EXPECT_TRUE(Boxes.empty());
 
     // Read from the settings file: on view from the start, logged by start-up's first refresh.
     Stop();
     WriteLinesFile(SettingsFile(), {u"Петрова"_s, u"7"_s, QString()});
     TFormMain &restarted = Start();
-    EXPECT_TRUE(restarted.LabelAdminNumber->isVisible());
+    EXPECT_TRUE(Parts(restarted).LabelAdminNumber->isVisible());
     EXPECT_EQ(LogLines().filter(text + u" (\"7\")"_s).size(), 1);
 }
 
@@ -455,10 +455,10 @@ TEST_F(UserListTest, ReadersColumnNamesTheAdministratorsWhoHaveReadEachUser)
     TFormMain &form = StartWith({});
     Db.Admin().Exec(u"INSERT INTO zeltaro_users (account_id, login, date_last_write, admin01_read, admin02_read, "
                     "admin03_read) VALUES "_s + values.join(u", "_s));
-    form.UserRefresh();
+    form.UserList().UserRefresh();
     DM->FDQueryUserList.SetRecNo(1);
 
-    QAbstractItemModel &model = *form.DBGrid1->model();
+    QAbstractItemModel &model = *Parts(form).DBGrid1->model();
     ASSERT_EQ(model.rowCount(), 27);
     const int readersColumn = model.columnCount() - 1;
     EXPECT_EQ(model.headerData(readersColumn, Qt::Horizontal).toString(), u"Прочитали"_s);
@@ -468,7 +468,7 @@ TEST_F(UserListTest, ReadersColumnNamesTheAdministratorsWhoHaveReadEachUser)
             << "account " << rowAccount;
     }
     // Reading the column leaves the list's own current row where it was.
-    EXPECT_EQ(form.SelectedAccount(), 1);
+    EXPECT_EQ(form.UserList().SelectedAccount(), 1);
 }
 
 // The line above the list while the server is out of reach: since when, and when the list was
@@ -482,29 +482,29 @@ TEST_F(UserListTest, OfflineLineComesWithAnOutageAndGoesWithTheNextGoodTick)
     ConnectTo(db);
     TFormMain &form = Start();
     ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
-    EXPECT_TRUE(form.LabelOffline->isHidden());
+    EXPECT_TRUE(Parts(form).LabelOffline->isHidden());
 
     server.Stop();
     Boxes.clear();
     TickUserList(form);
     EXPECT_EQ(Boxes.size(), 1u) << "the failed tick's box";
-    EXPECT_FALSE(form.LabelOffline->isHidden());
-    const QString line = form.LabelOffline->text();
+    EXPECT_FALSE(Parts(form).LabelOffline->isHidden());
+    const QString line = Parts(form).LabelOffline->text();
     static const QRegularExpression shape(uR"(^Нет связи с сервером с \d\d:\d\d:\d\d · список обновлён в \d\d:\d\d:\d\d$)"_s);
     EXPECT_TRUE(shape.match(line).hasMatch()) << line.toStdString();
     QTest::qWait(1100);
     Boxes.clear();
     TickUserList(form);
     EXPECT_EQ(Boxes.size(), 1u) << "the failed tick's box";
-    EXPECT_EQ(form.LabelOffline->text(), line) << "the outage's start or the last update moved";
+    EXPECT_EQ(Parts(form).LabelOffline->text(), line) << "the outage's start or the last update moved";
 
     server.Start();
     TickUserList(form);
-    EXPECT_TRUE(form.LabelOffline->isHidden());
+    EXPECT_TRUE(Parts(form).LabelOffline->isHidden());
 
     TAdminConnection(server.Address(), db.Name()).Exec(u"RENAME TABLE zeltaro_users TO zeltaro_users_away"_s);
     Boxes.clear();
     TickUserList(form);
     EXPECT_EQ(Boxes.size(), 1u) << "the failed tick's box";
-    EXPECT_TRUE(form.LabelOffline->isHidden()) << "a statement error is no outage";
+    EXPECT_TRUE(Parts(form).LabelOffline->isHidden()) << "a statement error is no outage";
 }

@@ -24,12 +24,12 @@ protected:
     {
         ConnectTo(Db);
         TFormMain &form = Start();
-        form.TrayIcon->HostProbe = [trayHost] { return trayHost; };
+        Parts(form).TrayIcon->HostProbe = [trayHost] { return trayHost; };
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
         return form;
     }
 
-    QSystemTrayIcon *QtTray(TFormMain &form) { return form.TrayIcon->findChild<QSystemTrayIcon *>(); }
+    QSystemTrayIcon *QtTray(TFormMain &form) { return Parts(form).TrayIcon->findChild<QSystemTrayIcon *>(); }
 
     // What Qt's tray icon reports for one click, and for a double click (a press, then the
     // double-click report in place of the second press).
@@ -47,9 +47,9 @@ protected:
     void ExpectStillRunning(TFormMain &form)
     {
         EXPECT_EQ(Window(), &form);
-        EXPECT_TRUE(form.TimerUserList->isActive());
-        EXPECT_TRUE(form.TimerNotify->isActive());
-        EXPECT_TRUE(form.TrayIcon->Visible());
+        EXPECT_TRUE(form.UserList().TimerUserList->isActive());
+        EXPECT_TRUE(form.ReadMarking().TimerNotify->isActive());
+        EXPECT_TRUE(Parts(form).TrayIcon->Visible());
         for (const QString &line : LogLines())
             EXPECT_FALSE(line.endsWith(QStringLiteral(" Завершение"))) << line.toStdString();
     }
@@ -85,7 +85,7 @@ TEST_P(WindowEvents, HideToTheTrayOnlyWhenThereIsOne)
         form.showMinimized();
         break;
     case TWindowEvent::LogOffQuery:
-        EXPECT_FALSE(form.SessionEndQuery()) << "the session may not end before \"Выход\"";
+        EXPECT_FALSE(form.Visibility().SessionEndQuery()) << "the session may not end before \"Выход\"";
         break;
     }
     Settle();
@@ -197,8 +197,8 @@ TEST_F(VisibilityTest, MinimiseBeforeStartUpRoutesItLeavesTheWindowMinimisedOnVi
 {
     // A window whose start-up never reached the step that installs the minimise handler.
     TFormMain &form = Build();
-    form.TrayIcon->HostProbe = [] { return true; };
-    ASSERT_FALSE(form.MinimizeHandlerInstalled());
+    Parts(form).TrayIcon->HostProbe = [] { return true; };
+    ASSERT_FALSE(form.Visibility().MinimizeHandlerInstalled());
 
     form.showMinimized();
     Settle();
@@ -225,8 +225,8 @@ TEST_P(MenuExit, EndsTheMessageLoopAndTheEndIsLogged)
 {
     const bool byButton = GetParam().By == TExitBy::WindowButton;
     TFormMain &form = StartWithTray(!byButton);
-    form.ShowWayOut();
-    EXPECT_EQ(form.ButtonExit->isVisible(), byButton) << "the window's own way out only without a tray";
+    form.Visibility().ShowWayOut();
+    EXPECT_EQ(Parts(form).ButtonExit->isVisible(), byButton) << "the window's own way out only without a tray";
     if (GetParam().HiddenFirst) {
         form.close();
         ASSERT_FALSE(form.isVisible());
@@ -236,10 +236,10 @@ TEST_P(MenuExit, EndsTheMessageLoopAndTheEndIsLogged)
     // the program's own message loop; a loop that does not end is cut off after a generous
     // while and fails the test.
     if (byButton) {
-        EXPECT_EQ(form.ButtonExit->text(), QStringLiteral("Выход"));
-        QTimer::singleShot(0, form.ButtonExit, [&form] { QTest::mouseClick(form.ButtonExit, Qt::LeftButton); });
+        EXPECT_EQ(Parts(form).ButtonExit->text(), QStringLiteral("Выход"));
+        QTimer::singleShot(0, Parts(form).ButtonExit, [&form] { QTest::mouseClick(Parts(form).ButtonExit, Qt::LeftButton); });
     } else {
-        QTimer::singleShot(0, form.D1, [&form] { form.D1->trigger(); });
+        QTimer::singleShot(0, Parts(form).D1, [&form] { Parts(form).D1->trigger(); });
     }
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -290,12 +290,12 @@ TEST_P(BalloonClick, OnTheBalloonDismissesTheAlertOnTheIconOnlyTogglesAndEachTog
         ASSERT_FALSE(form.isVisible());
     }
     const QPoint iconAt(1000, 750);
-    form.TrayIcon->IconGeometryProbe = [iconAt] { return QRect(iconAt - QPoint(11, 11), QSize(22, 22)); };
+    Parts(form).TrayIcon->IconGeometryProbe = [iconAt] { return QRect(iconAt - QPoint(11, 11), QSize(22, 22)); };
     // Alerting: the balloon up, the icon animating.
-    form.ArmNotify();
-    form.ShowNotify(false);
-    ASSERT_TRUE(form.TrayIcon->Animated());
-    ASSERT_TRUE(form.TrayIcon->BalloonOnDisplay());
+    form.ReadMarking().ArmNotify();
+    form.ReadMarking().ShowNotify(false);
+    ASSERT_TRUE(Parts(form).TrayIcon->Animated());
+    ASSERT_TRUE(Parts(form).TrayIcon->BalloonOnDisplay());
     const qsizetype logged = LogLines().size();
 
     if (c.Press == TBalloonPress::OnTheIcon) {
@@ -310,18 +310,18 @@ TEST_P(BalloonClick, OnTheBalloonDismissesTheAlertOnTheIconOnlyTogglesAndEachTog
 
     EXPECT_EQ(form.isVisible(), c.HiddenFirst) << "toggled not exactly once";
     // Qt takes the balloon away either way.
-    EXPECT_FALSE(form.TrayIcon->BalloonOnDisplay());
-    EXPECT_FALSE(form.BShowNotify());
+    EXPECT_FALSE(Parts(form).TrayIcon->BalloonOnDisplay());
+    EXPECT_FALSE(form.ReadMarking().BShowNotify());
     const QStringList lines = LogLines().mid(logged);
     if (c.Press == TBalloonPress::OnTheBalloon) {
         // Dismissed: no animation, no balloon, not armed.
-        EXPECT_FALSE(form.TrayIcon->Animated());
-        EXPECT_EQ(form.TrayIcon->LastBalloonHint(), QString());
+        EXPECT_FALSE(Parts(form).TrayIcon->Animated());
+        EXPECT_EQ(Parts(form).TrayIcon->LastBalloonHint(), QString());
         ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
         EXPECT_TRUE(lines.constFirst().endsWith(QStringLiteral(" Clear BalloonHint (AClear = True)")));
     } else {
         // Still alerting: the icon animates on until read marking.
-        EXPECT_TRUE(form.TrayIcon->Animated());
+        EXPECT_TRUE(Parts(form).TrayIcon->Animated());
         EXPECT_TRUE(lines.isEmpty()) << lines.join(u'\n').toStdString();
     }
     if (c.HiddenFirst) {
@@ -344,7 +344,7 @@ TEST_F(VisibilityTest, TheWindowsWayOutAndCloseFollowTheTrayHost)
 {
     bool trayHost = false;
     TFormMain &form = StartWithTray(false);
-    form.TrayIcon->HostProbe = [&trayHost] { return trayHost; };
+    Parts(form).TrayIcon->HostProbe = [&trayHost] { return trayHost; };
     QTimer *watch = form.findChild<QTimer *>(QStringLiteral("TimerTrayHost"));
     ASSERT_NE(watch, nullptr);
     EXPECT_TRUE(watch->isActive());
@@ -355,32 +355,32 @@ TEST_F(VisibilityTest, TheWindowsWayOutAndCloseFollowTheTrayHost)
         QCoreApplication::sendEvent(watch, &event);
     };
     tick();
-    EXPECT_TRUE(form.ButtonExit->isVisible());
+    EXPECT_TRUE(Parts(form).ButtonExit->isVisible());
     form.close();
     Settle();
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(form.windowState() & Qt::WindowMinimized);
     // The tray click (or the notification's) brings an iconified window back.
-    form.TrayIconClick();
+    form.Visibility().TrayIconClick();
     Settle();
     EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
 
     trayHost = true;
     tick();
-    form.TrayIcon->CheckHost();
-    EXPECT_FALSE(form.ButtonExit->isVisible());
+    Parts(form).TrayIcon->CheckHost();
+    EXPECT_FALSE(Parts(form).ButtonExit->isVisible());
     form.close();
     Settle();
     EXPECT_FALSE(form.isVisible()) << "with a tray again, close hides";
 
     // The tray goes while the window is in it: back on the taskbar, iconified, with the way out.
     trayHost = false;
-    form.TrayIcon->CheckHost();
+    Parts(form).TrayIcon->CheckHost();
     Settle();
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(form.windowState() & Qt::WindowMinimized);
-    EXPECT_TRUE(form.ButtonExit->isVisible());
-    form.TrayIconClick();
+    EXPECT_TRUE(Parts(form).ButtonExit->isVisible());
+    form.Visibility().TrayIconClick();
     Settle();
     EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
     ExpectStillRunning(form);

@@ -17,7 +17,7 @@ TEST(Connection, OpensRunsSetupAndCloses)
     TScratchDatabase db;
     TSqlConnection connection;
     PointAt(connection, db, u"cp1251"_s);
-    TEventLog log;
+    TSqlEvents log;
     log.Watch(connection);
     QStringList order;
     connection.BeforeConnect = [&] { order << u"before"_s; };
@@ -70,7 +70,7 @@ TEST(Connection, WithoutDriverItCannotConnectAndFiresNothing)
         RemoveParamLine(connection.Params(), u"DriverID"_s);
         if (!driver.isEmpty())
             connection.Params() << driver;
-        TEventLog log;
+        TSqlEvents log;
         log.Watch(connection);
         // An error of the layer, not a server error: the missing driver stops it before any connect.
         const auto e = ExpectThrow<EDatabaseError, EMySQLNativeException>([&] { connection.Open(); },
@@ -105,7 +105,7 @@ TEST(Connection, UnusableClientLibraryNamesThePathAndFiresNothing)
         TSqlConnection connection;
         PointAt(connection, db);
         connection.VendorLib = path;
-        TEventLog log;
+        TSqlEvents log;
         log.Watch(connection);
         const auto e = ExpectThrow<EDatabaseError>([&] { connection.Open(); }, "Open with " + path.toStdString());
         ASSERT_TRUE(e);
@@ -133,7 +133,7 @@ TEST(Connection, RefusedLoginFiresOnceNoRepairNoPassword)
     TSqlConnection connection;
     PointAt(connection, db);
     SetParamLine(connection.Params(), u"Password"_s, password);
-    TEventLog log;
+    TSqlEvents log;
     log.Watch(connection);
     for (int attempt = 1; attempt <= 2; ++attempt) {
         const auto e = ExpectThrow<EMySQLNativeException>([&] { connection.Open(); }, "Open with a wrong password");
@@ -155,7 +155,7 @@ TEST(Connection, UnreachablePortFiresFourErrorsThenLost)
     SetParamLine(connection.Params(), u"Port"_s, QString::number(ClosedPort()));
     int beforeConnects = 0;
     connection.BeforeConnect = [&] { ++beforeConnects; };
-    TEventLog log;
+    TSqlEvents log;
     log.Watch(connection);
     const auto e = ExpectThrow<EMySQLNativeException>([&] { connection.Open(); }, "Open on a closed port");
     ASSERT_TRUE(e);
@@ -179,7 +179,7 @@ TEST(Connection, UnknownHostIsNotRepaired)
     PointAt(connection, db);
     SetParamLine(connection.Params(), u"Server"_s, u"no-such-host.invalid"_s);
     SetParamLine(connection.Params(), u"LoginTimeout"_s, u"2"_s);
-    TEventLog log;
+    TSqlEvents log;
     log.Watch(connection);
     const auto e = ExpectThrow<EMySQLNativeException>([&] { connection.Open(); }, "Open on an unknown host");
     ASSERT_TRUE(e);
@@ -192,7 +192,7 @@ TEST(Connection, UnknownCharacterSetOfTheServerIsAClearError)
     TScratchDatabase db;
     TSqlConnection connection;
     PointAt(connection, db, u"swe7"_s);   // the server knows it; we do not
-    TEventLog log;
+    TSqlEvents log;
     log.Watch(connection);
     const auto e = ExpectThrow<EDatabaseError, EMySQLNativeException>([&] { connection.Open(); },
                                                                       "Open with a set we cannot convert");
@@ -250,7 +250,7 @@ TEST(Connection, PortOutsideOneTo65535IsRefusedNamingIt)
         SCOPED_TRACE(c.Label);
         TSqlConnection connection;
         PointAt(connection, db);
-        TEventLog log;
+        TSqlEvents log;
         log.Watch(connection);
         SetParamLine(connection.Params(), u"Server"_s, c.Server);
         if (c.Port.isEmpty())
@@ -292,7 +292,7 @@ TEST(Connection, EnforcedEncryptionIsRequested)
     TScratchDatabase db;
     TSqlConnection connection;
     PointAt(connection, db);
-    TEventLog log;
+    TSqlEvents log;
     log.Watch(connection);
     connection.Params() << u"UseSSL=True"_s;
     const auto e = ExpectThrow<EMySQLNativeException>([&] { connection.Open(); }, "Open asking for SSL");

@@ -69,7 +69,7 @@ TEST(HostList, ConnectsToTheFirstServerThatAnswers)
         SCOPED_TRACE(c.Name);
         TSqlConnection connection;
         PointAtServers(connection, main, c.Server, c.Port);
-        TEventLog log;
+        TSqlEvents log;
         log.Watch(connection);
         connection.Open();
         EXPECT_EQ(PortOf(connection), c.Expected);
@@ -91,7 +91,7 @@ TEST(HostList, RepairGoesOnToTheNextServer)
     TSqlConnection connection;
     PointAtServers(connection, SharedAccount({db.Address(), first.Address()}), At(firstPort) + u',' + At(secondPort), QString());
     SetParamLine(connection.Params(), u"Database"_s, db.Name());
-    TEventLog log;
+    TSqlEvents log;
     log.Watch(connection);
     connection.Open();
     ASSERT_EQ(PortOf(connection), firstPort);
@@ -126,7 +126,7 @@ TEST(HostList, NoServerAnsweringFailsAsOneServerDoes)
     const auto attempt = [&](const QString &server, unsigned &code) {
         TSqlConnection connection;
         PointAtServers(connection, main, server, QString());
-        TEventLog log;
+        TSqlEvents log;
         log.Watch(connection);
         try {
             connection.Open();

@@ -23,7 +23,7 @@ TEST(LocalSocketFault, StoppedServerIsRepairedThenLost)
     TSqlConnection connection;
     PointAt(connection, db);
     SetParamLine(connection.Params(), u"Server"_s, u"localhost"_s);
-    TEventLog log;
+    TSqlEvents log;
     log.Watch(connection);
     TSqlQuery list(connection, u"FDQueryUserList"_s);
     log.Watch(list);

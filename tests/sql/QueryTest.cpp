@@ -32,7 +32,7 @@ protected:
     }
     TScratchDatabase Db;
     TSqlConnection Connection;
-    TEventLog Log;
+    TSqlEvents Log;
 };
 
 TEST_F(Query, ParametersAreSubstitutedByNameWithoutRegardToCase)

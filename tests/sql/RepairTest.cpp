@@ -22,7 +22,7 @@ TEST(Repair, KilledConnectionIsRepairedAndTheStatementRunsAgain)
     db.Admin().Exec(u"CREATE TABLE t (v INT)"_s);
     TSqlConnection connection;
     PointAt(connection, db);
-    TEventLog log;
+    TSqlEvents log;
     log.Watch(connection);
     int connects = 0;
     connection.AfterConnect = [&](TSqlConnection &c) {
@@ -61,7 +61,7 @@ TEST(Repair, StatementThatKeepsLosingItsConnectionStops)
     TScratchDatabase db;
     TSqlConnection connection;
     PointAt(connection, db);
-    TEventLog log;
+    TSqlEvents log;
     log.Watch(connection);
     int connects = 0;
     // The newest session on the test's own database, other than the admin's, is the one that

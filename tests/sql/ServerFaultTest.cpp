@@ -19,7 +19,7 @@ TEST(ServerFault, ServerBackDuringTheRepairWithRealPauses)
     TSqlConnection connection;
     PointAt(connection, db);
     connection.Reconnect.DelayMs = 3000;   // the real pause, in this one test
-    TEventLog log;
+    TSqlEvents log;
     log.Watch(connection);
     connection.Open();
 
@@ -61,7 +61,7 @@ TEST(ServerFault, ServerThatStaysDownEndsInLostAndTheError)
     TScratchDatabase db(server.Address());
     TSqlConnection connection;
     PointAt(connection, db);
-    TEventLog log;
+    TSqlEvents log;
     log.Watch(connection);
     TSqlQuery list(connection, u"FDQueryUserList"_s);
     log.Watch(list);

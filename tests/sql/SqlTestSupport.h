@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <memory>
 
-struct TEventLog {
+struct TSqlEvents {
     QStringList Lines;
     int BusyDepth = 0;
     int BusyCalls = 0;

@@ -146,7 +146,7 @@ TEST(TextLimits, SetTheServerDoesNotUseIsRefusedNamingBoth)
     TScratchDatabase db;
     TSqlConnection connection;
     PointAt(connection, db, u"gb18030"_s);
-    TEventLog log;
+    TSqlEvents log;
     log.Watch(connection);
     int connects = 0;
     connection.AfterConnect = [&](TSqlConnection &) { ++connects; };

@@ -1,0 +1,88 @@
+#pragma once
+// The rules for showing, hiding and ending the window: close, minimise, the tray's clicks, the
+// session's log-off query and "Выход". The window hides rather than closes; the program entry
+// keeps the application from quitting when it does (setQuitOnLastWindowClosed(false)), so the
+// one way out of the message loop is a close that "Выход" has allowed.
+#include <QObject>
+#include <functional>
+
+class QAction;
+class QCloseEvent;
+class QEvent;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QWidget;
+class TTrayIcon;
+
+class TWindowVisibility : public QObject {
+    Q_OBJECT
+public:
+    struct TLinks {
+        QWidget &Window;
+        TTrayIcon &Tray;
+        // "Выход" in the tray's menu.
+        QAction *D1 = nullptr;
+        // The page control whose corner holds the window's own "Выход".
+        QTabWidget *PageControl = nullptr;
+        // Whether unread messages wait (the list's NewMessage).
+        std::function<bool()> NewMessage;
+        // The unread alert dismissed: the first half of a balloon click.
+        std::function<void()> DismissAlert;
+        // The close went ahead: no tick may run in what is left of the loop.
+        std::function<void()> StopTicking;
+    };
+    TWindowVisibility(const TLinks &links, QObject *parent);
+
+    // "Выход" on the window itself, shown only while no tray host is there to hold the menu.
+    QPushButton *ButtonExit = nullptr;
+    QTimer *TimerTrayHost = nullptr;    // 1000 ms: notices a tray host coming or going
+
+    // From here on a minimise of the window goes to its minimise handler; a start-up that
+    // failed earlier leaves minimising as the window system does it.
+    void InstallMinimizeHandler() { FMinimizeHandlerInstalled = true; }
+    // Whether start-up got as far as routing the minimise event to the window's handler.
+    bool MinimizeHandlerInstalled() const { return FMinimizeHandlerInstalled; }
+    // Shows the window if put away, puts it away if shown (hidden on a tray, iconified without
+    // one); shown, it is restored as the system's restore command does, brought to the front
+    // and made the active window.
+    void TrayIconClick();
+    // The window's own "Выход" shown while no tray host is there, hidden while one is.
+    void ShowWayOut();
+    // A tray host came or went. Gone, a window put away in its tray would be out of reach: it
+    // comes back iconified to the taskbar.
+    void TrayHostChanged(bool available);
+    // Without a tray host the window asks for the administrator's attention (the taskbar
+    // entry flashes, the urgency hint is set) while unread messages wait.
+    void AskForAttention();
+    // The unread balloon clicked: the alert is dismissed, then as TrayIconClick.
+    void TrayIconBalloonClick();
+    // Minimised: to the tray.
+    void OnMinimizeProc();
+    // The close question (close button, Alt+F4, the session's log-off query): yes only after
+    // "Выход"; otherwise the window hides.
+    void FormCloseQuery(bool &CanClose);
+    // The close goes ahead: hidden, and the message loop ends.
+    void FormClose();
+    // "Выход".
+    void D1Click();
+    // The session manager's question before a log-off or shut-down; true lets the session end.
+    bool SessionEndQuery();
+    // The close went ahead ("Выход"): the message loop is told to end, and one not yet running
+    // (start-up still waiting in a box) must not be entered.
+    bool Closed() const { return FClosed; }
+    // The window's own events, handed on by the window.
+    void CloseEvent(QCloseEvent *event);
+    void StateChangeEvent(QEvent *event);
+
+private:
+    // Hiding needs a tray to come back from.
+    bool CanHideToTray() const;
+    // Hidden to the tray, or iconified to the taskbar when there is no tray.
+    void PutAway();
+
+    TLinks F;
+    bool FCanClose = false;
+    bool FMinimizeHandlerInstalled = false;
+    bool FClosed = false;
+};
