@@ -2,8 +2,8 @@
 // The console's one window, and the composition root of its activities. Its controls come from
 // console/FormMain.ui (private: each activity is handed the widgets it works on) and keep their
 // component names, by which tests find them. Who holds what:
-//   TFormMain            console/UnitFormMain.h, FormMainView.cpp (construction, wiring, keys)
-//                        and Startup.cpp (FormCreate, FormDestroy, the data module's hand-over)
+//   TFormMain            console/UnitFormMain.* (construction, wiring, keys, FormCreate,
+//                        FormDestroy, the data module's hand-over)
 //   TEventLog            console/EventLog.*          Log
 //   TSettings            console/Settings.*          ReadSettings, ButtonSaveClick,
 //                                                    ButtonPathSoundClick, PathSound

@@ -159,9 +159,9 @@ TEST_F(WindowTest, EveryFocusedButtonIsPressedByEnter)
     };
     // Save and the sound dialog would act; they are cut off from their handlers here. Save is
     // off until start-up has read the settings, which this window never ran.
-    Parts(form).ButtonSave->disconnect(&form);
+    Parts(form).ButtonSave->disconnect(&form.Settings());
     Parts(form).ButtonSave->setEnabled(true);
-    Parts(form).ButtonPathSound->disconnect(&form);
+    Parts(form).ButtonPathSound->disconnect(&form.Settings());
     for (const auto &[page, button] : buttons) {
         Parts(form).PageControl->setCurrentWidget(page);
         QSignalSpy clicks(button, &QAbstractButton::clicked);
