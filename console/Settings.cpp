@@ -3,23 +3,42 @@
 #include "console/ConsoleTexts.h"
 #include "console/UnitFormMain.h"
 #include "platform/Exception.h"
+#include "platform/InOutError.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 
+namespace {
+// Three short lines; a file of this size is something else.
+constexpr qint64 SettingsFileMaxBytes = 64 * 1024;
+}
+
 void TFormMain::ReadSettings()
 {
     const QString fileName = HomePath + ConsoleTexts::SettingsFileName;
-    if (!QFileInfo(fileName).isFile()) {
+    // Only a name that names nothing is a first start; anything else there is read, and what
+    // is no settings file (a folder, a FIFO, a device, megabytes) is refused as damage.
+    if (!QFileInfo::exists(fileName)) {
         EditName->setText(ConsoleTexts::DefaultAdminName);
         EditNumber->setText(ConsoleTexts::DefaultAdminNumber);
         ButtonSave->setEnabled(true);
         return;
     }
+    QStringList lines;
+    try {
+        lines = ReadTextFileLines(fileName, SettingsFileMaxBytes);
+    } catch (const EInOutError &error) {
+        // A file that cannot be read is the system's short word, as ever; one that is there but
+        // is no settings file is named, in the box and in the log, so that it can be mended.
+        if (!IsUnusableFile(error))
+            throw;
+        const QString text = ConsoleTexts::SettingsDamaged.arg(fileName, error.Message());
+        Log(text);
+        throw EInOutError(text, error.ErrorCode());
+    }
     // Missing lines read as empty, like reading past the end of a short file.
-    const QStringList lines = ReadTextFileLines(fileName);
     EditName->setText(lines.value(0));
     const QString number = lines.value(1);
     EditNumber->setText(number.isEmpty() ? ConsoleTexts::DefaultAdminNumber : number);
