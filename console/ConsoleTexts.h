@@ -20,6 +20,11 @@ inline const QString LogEnd = QStringLiteral("Завершение");
 inline const QString DefaultAdminName = QStringLiteral("Администратор");
 inline const QString DefaultAdminNumber = QStringLiteral("01");
 
+// A settings file that is there but is no settings file (%1 the file, %2 why): start-up stops
+// there, and Save stays off, so nothing is written over it.
+inline const QString SettingsDamaged = QStringLiteral(
+    "Файл настроек %1 не прочитан: %2. Исправьте или удалите его и перезапустите программу");
+
 // Shown beside a number that names no read-flag column, and raised by Save for it.
 inline const QString InvalidAdminNumber = QStringLiteral("Номер администратора должен быть 01, 02 или 03");
 // Shown above the user list while the number names no read-flag column (nobody is ever unread
@@ -123,8 +128,9 @@ inline const QString TemplatesDamaged = QStringLiteral(
 inline const QString TemplatesDamagedMenu = QStringLiteral(
     "Файл шаблонов повреждён: подробности на странице «Настройки»");
 inline const QString TemplatesDamagedKept = QStringLiteral("Повреждённый файл шаблонов сохранён как %1");
-// Why a file of templates is damaged: %1 the encoding; %1 the line.
+// Why a file of templates is damaged: %1 the encoding; %1 the most it may hold; %1 the line.
 inline const QString TemplatesBadEncoding = QStringLiteral("в нём есть байты не в кодировке %1");
+inline const QString TemplatesTooMany = QStringLiteral("в нём больше %1 шаблонов");
 inline const QString TemplatesBadBackslash = QStringLiteral(
     "строка %1: после «\\» может стоять только «n» или «\\»");
 inline const QString TemplateEmpty = QStringLiteral("Шаблон пуст: напишите его текст");

@@ -9,6 +9,10 @@
 
 namespace {
 
+// What is kept aside may be damaged by its size, but a file of more than this is not copied on
+// the interface thread: it stays where it is, and so does the list.
+constexpr qint64 DamagedTemplatesMaxBytes = 64 * 1024 * 1024;
+
 QString EscapedLine(const QString &text)
 {
     QString line;
@@ -85,7 +89,7 @@ void TReplyTemplates::Read(const QString &fileName)
     FState = TState::Damaged;
     QByteArray bytes;
     try {
-        bytes = ReadFileBytes(fileName);
+        bytes = ReadFileBytes(fileName, ReplyTemplatesMaxBytes);
     } catch (const EInOutError &error) {
         FProblem = error.Message();
         return;
@@ -100,6 +104,10 @@ void TReplyTemplates::Read(const QString &fileName)
     TReplyTemplatesParse parse = ParseReplyTemplates(*text);
     if (!parse.Problem.isEmpty()) {
         FProblem = parse.Problem;
+        return;
+    }
+    if (parse.Templates.size() > ReplyTemplatesMaxCount) {
+        FProblem = ConsoleTexts::TemplatesTooMany.arg(ReplyTemplatesMaxCount);
         return;
     }
     FItems = parse.Templates;
@@ -155,7 +163,7 @@ void TReplyTemplates::Save(const QStringList &items)
         // under a name of its own, before anything takes its place. A file that cannot be
         // read cannot be kept, and is then not replaced either.
         keptAs = DamagedFileName();
-        ReplaceFileBytes(keptAs, ReadFileBytes(FFileName));
+        ReplaceFileBytes(keptAs, ReadFileBytes(FFileName, DamagedTemplatesMaxBytes));
     }
     ReplaceFileBytes(FFileName, EncodeLocal(ReplyTemplatesText(items)));
     // The list holds what the file gives back: every line break an LF.

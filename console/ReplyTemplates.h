@@ -8,9 +8,14 @@
 // stands for itself. Empty lines hold no template and are passed over. A backslash before any
 // other character or at the end of its line, or bytes that are not text in the encoding, make
 // the file damaged: it gives no templates at all and is left as it is until the list is
-// changed, and then it is kept under a name of its own before the new list is written.
+// changed, and then it is kept under a name of its own before the new list is written. So does
+// a file of more than ReplyTemplatesMaxBytes or ReplyTemplatesMaxCount templates: it is read
+// at start-up on the interface thread, and a list of thousands is not one anyone picks from.
 #include <QString>
 #include <QStringList>
+
+inline constexpr qint64 ReplyTemplatesMaxBytes = 1024 * 1024;
+inline constexpr int ReplyTemplatesMaxCount = 1000;
 
 // The file's text for these templates; a line break inside a template (LF, CR LF or CR) is
 // written as "\n".

@@ -5,6 +5,7 @@
 #include "console/ConsoleTexts.h"
 #include "platform/Exception.h"
 #include "platform/Guard.h"
+#include "platform/InOutError.h"
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 
@@ -15,8 +16,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-TSettings::TSettings(const TWidgets &widgets, const TConsolePaths &paths, QObject *parent)
-    : QObject(parent), F(widgets), FPaths(paths)
+namespace {
+// Three short lines; a file of this size is something else.
+constexpr qint64 SettingsFileMaxBytes = 64 * 1024;
+}
+
+TSettings::TSettings(const TWidgets &widgets, const TConsolePaths &paths, std::function<void(const QString &)> log,
+                     QObject *parent)
+    : QObject(parent), F(widgets), FPaths(paths), FLog(std::move(log))
 {
     OpenDialog = new QFileDialog(F.Window);
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
@@ -57,14 +64,27 @@ QString TSettings::AdminNumber() const
 void TSettings::ReadSettings()
 {
     const QString fileName = FPaths.HomePath + ConsoleTexts::SettingsFileName;
-    if (!QFileInfo(fileName).isFile()) {
+    // Only a name that names nothing is a first start; anything else there is read, and what
+    // is no settings file (a folder, a FIFO, a device, megabytes) is refused as damage.
+    if (!QFileInfo::exists(fileName)) {
         F.EditName->setText(ConsoleTexts::DefaultAdminName);
         F.EditNumber->setText(ConsoleTexts::DefaultAdminNumber);
         F.ButtonSave->setEnabled(true);
         return;
     }
+    QStringList lines;
+    try {
+        lines = ReadTextFileLines(fileName, SettingsFileMaxBytes);
+    } catch (const EInOutError &error) {
+        // A file that cannot be read is the system's short word, as ever; one that is there but
+        // is no settings file is named, in the box and in the log, so that it can be mended.
+        if (!IsUnusableFile(error))
+            throw;
+        const QString text = ConsoleTexts::SettingsDamaged.arg(fileName, error.Message());
+        FLog(text);
+        throw EInOutError(text, error.ErrorCode());
+    }
     // Missing lines read as empty, like reading past the end of a short file.
-    const QStringList lines = ReadTextFileLines(fileName);
     F.EditName->setText(lines.value(0));
     const QString number = lines.value(1);
     F.EditNumber->setText(number.isEmpty() ? ConsoleTexts::DefaultAdminNumber : number);

@@ -29,7 +29,9 @@ public:
         QPushButton *ButtonSave = nullptr;
         QPushButton *ButtonPathSound = nullptr;
     };
-    TSettings(const TWidgets &widgets, const TConsolePaths &paths, QObject *parent);
+    // `log`: a damaged settings file is said in the event log too.
+    TSettings(const TWidgets &widgets, const TConsolePaths &paths, std::function<void(const QString &)> log,
+              QObject *parent);
 
     // The sound file of the alert.
     QString PathSound;
@@ -59,4 +61,5 @@ private:
 
     TWidgets F;
     const TConsolePaths &FPaths;
+    std::function<void(const QString &)> FLog;
 };

@@ -95,7 +95,7 @@ TFormMain::TFormMain(const QString &exeFileName)
                                .LabelPathSound = ui.LabelPathSound, .LabelAppVersion = ui.LabelAppVersion,
                                .LabelAdminNumber = ui.LabelAdminNumber, .ButtonSave = ui.ButtonSave,
                                .ButtonPathSound = ui.ButtonPathSound},
-                              FPaths, this);
+                              FPaths, log, this);
     FConversation = new TConversation({.MemoMessage = ui.MemoMessage, .MemoSend = ui.MemoSend,
                                        .BitBtnSend = ui.BitBtnSend, .DBGrid1 = ui.DBGrid1,
                                        .PageControl = ui.PageControl, .TSMain = ui.TSMain},

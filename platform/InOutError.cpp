@@ -9,6 +9,8 @@ const QString KTooManyOpenFiles = QStringLiteral("Too many open files");
 const QString KAccessDenied = QStringLiteral("File access denied");
 const QString KDiskFull = QStringLiteral("Disk full");
 const QString KInOutError = QStringLiteral("I/O error %1");
+const QString KNotPlainFile = QStringLiteral("Not a plain file");
+const QString KFileTooLarge = QStringLiteral("File too large: more than %1 bytes");
 
 QString ShortWording(int errorNumber)
 {
@@ -27,6 +29,10 @@ QString ShortWording(int errorNumber)
     case EROFS:
     case EISDIR:
         return KAccessDenied;
+    // What open() itself says of a FIFO no one reads or a device without its driver, and what
+    // our files say of anything that is not a plain file (a folder excepted, above).
+    case ENXIO:
+        return KNotPlainFile;
     case ENOSPC:
     case EDQUOT:
         return KDiskFull;
@@ -39,4 +45,22 @@ QString ShortWording(int errorNumber)
 EInOutError MakeInOutError(int errorNumber)
 {
     return EInOutError(ShortWording(errorNumber), errorNumber);
+}
+
+EInOutError MakeFileTooLargeError(qint64 maxBytes)
+{
+    return EInOutError(KFileTooLarge.arg(maxBytes), EFBIG);
+}
+
+bool IsUnusableFile(const EInOutError &error)
+{
+    switch (error.ErrorCode()) {
+    case EISDIR:
+    case ENXIO:
+    case EFBIG:
+    case EILSEQ:
+        return true;
+    default:
+        return false;
+    }
 }

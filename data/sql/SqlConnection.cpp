@@ -15,8 +15,12 @@ TSqlConnection::~TSqlConnection()
 
 void TSqlConnection::Open()
 {
-    if (!Connected())
-        FImpl->Open();
+    if (Connected())
+        return;
+    // Not a lost link: there is no server named to repair a link to.
+    if (!FParamsRefused.isEmpty())
+        throw EDatabaseError(FParamsRefused);
+    FImpl->Open();
 }
 
 void TSqlConnection::Close()

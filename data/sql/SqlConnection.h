@@ -36,8 +36,12 @@ public:
     QString Param(const QString &name) const;               // empty when absent
     bool HasParam(const QString &name) const;
     // Replaces the list with the file's lines. The encoding follows a UTF-8 or UTF-16
-    // byte-order mark, else the locale's; lines end with CR LF, CR or LF. A file that cannot
-    // be read raises EInOutError and leaves the list as it was.
+    // byte-order mark, else the locale's, else windows-1251; lines end with CR LF, CR or LF. A
+    // file that cannot be read (missing, forbidden) raises EInOutError and leaves the list as
+    // it was. One that is there but is no parameter file (a folder, a FIFO, a device; over
+    // 64 KiB; text in none of those encodings; a NUL character in a line) raises EInOutError
+    // too, empties the list, and leaves the connection refusing to open (EDatabaseError, which
+    // nothing repairs or logs) until a file loads.
     void LoadParamsFromFile(const QString &path);
 
     // Full path of the client library, read when the connection opens.
@@ -64,7 +68,9 @@ public:
     std::function<void()> OnBusyEnd;
 
     // ---- state --------------------------------------------------------------------------
-    void Open();                 // no-op when open; connection errors fire OnError and raise
+    // No-op when open; connection errors fire OnError and raise. Refused after a parameter
+    // file that was no parameter file (LoadParamsFromFile).
+    void Open();
     void Close();                // closes the queries' results too
     // Closes the link alone: the queries keep their rows (which need no link), and the next
     // statement connects afresh, without error events. For a link known to be dead.
@@ -124,4 +130,6 @@ private:
     class TImpl;
     std::unique_ptr<TImpl> FImpl;
     QStringList FParams;
+    // Why the parameter file was refused; empty when it was not.
+    QString FParamsRefused;
 };

@@ -3,6 +3,7 @@
 #include "platform/InOutError.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,15 +18,38 @@ namespace {
     throw MakeInOutError(errno);
 }
 
+// A folder is refused as the system refuses to open one for writing; anything else that is not
+// a plain file as open() refuses a FIFO no one reads.
+EInOutError NotPlainFileError(mode_t mode)
+{
+    return MakeInOutError(S_ISDIR(mode) ? EISDIR : ENXIO);
+}
+
 // Owns a descriptor so that an error on the way still closes it; the normal path closes it
 // itself, because a failed close can mean the data never reached the file.
 class TDescriptor {
 public:
+    // Opens a plain file, and nothing else: without O_NONBLOCK a FIFO would hold the open until
+    // someone opened its other end. Once the descriptor is known to be a plain file, where it
+    // changes nothing, the flag goes again.
     TDescriptor(const QString &fileName, int flags)
-        : FFd(::open(QFile::encodeName(fileName).constData(), flags | O_CLOEXEC, 0666))
+        : FFd(::open(QFile::encodeName(fileName).constData(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666))
     {
         if (FFd < 0)
             RaiseErrno();
+        // A constructor that raises runs no destructor.
+        try {
+            if (::fstat(FFd, &FStat) != 0)
+                RaiseErrno();
+            if (!S_ISREG(FStat.st_mode))
+                throw NotPlainFileError(FStat.st_mode);
+            const int status = ::fcntl(FFd, F_GETFL);
+            if (status < 0 || ::fcntl(FFd, F_SETFL, status & ~O_NONBLOCK) != 0)
+                RaiseErrno();
+        } catch (...) {
+            ::close(FFd);
+            throw;
+        }
     }
     // Takes over a descriptor opened elsewhere.
     explicit TDescriptor(int fd) : FFd(fd) {}
@@ -38,6 +62,8 @@ public:
     TDescriptor &operator=(const TDescriptor &) = delete;
 
     int Fd() const { return FFd; }
+    // Of the file as it was opened.
+    qint64 Size() const { return qint64(FStat.st_size); }
 
     void WriteAll(const QByteArray &bytes)
     {
@@ -66,16 +92,21 @@ public:
 
 private:
     int FFd;
+    struct stat FStat = {};
 };
 }
 
-QByteArray ReadFileBytes(const QString &fileName)
+QByteArray ReadFileBytes(const QString &fileName, qint64 maxBytes)
 {
     TDescriptor file(fileName, O_RDONLY);
+    if (file.Size() > maxBytes)
+        throw MakeFileTooLargeError(maxBytes);
     QByteArray bytes;
     char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(file.Fd(), buffer, sizeof buffer);
+    // One byte past the limit tells a file that grew while it was read.
+    while (bytes.size() <= maxBytes) {
+        const qint64 wanted = std::min<qint64>(qint64(sizeof buffer), maxBytes + 1 - bytes.size());
+        const ssize_t got = ::read(file.Fd(), buffer, size_t(wanted));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -85,15 +116,10 @@ QByteArray ReadFileBytes(const QString &fileName)
             break;
         bytes.append(buffer, got);
     }
+    if (bytes.size() > maxBytes)
+        throw MakeFileTooLargeError(maxBytes);
     file.Close();
     return bytes;
-}
-
-void WriteFileBytes(const QString &fileName, const QByteArray &bytes)
-{
-    TDescriptor file(fileName, O_WRONLY | O_CREAT | O_TRUNC);
-    file.WriteAll(bytes);
-    file.Close();
 }
 
 void ReplaceFileBytes(const QString &fileName, const QByteArray &bytes)
@@ -103,12 +129,10 @@ void ReplaceFileBytes(const QString &fileName, const QByteArray &bytes)
     char resolved[PATH_MAX];
     struct stat old = {};
     const bool exists = ::stat(target.constData(), &old) == 0;
-    // Only a plain file is replaced; anything else (a device, a folder) is written, or
-    // refused, where it is, as it always was.
-    if (exists && !S_ISREG(old.st_mode)) {
-        WriteFileBytes(fileName, bytes);
-        return;
-    }
+    // Only a plain file is replaced. Written where it is, a FIFO would hold the writer until
+    // someone read it, and a device would take the text and keep none of it.
+    if (exists && !S_ISREG(old.st_mode))
+        throw NotPlainFileError(old.st_mode);
     if (exists && ::realpath(target.constData(), resolved))
         target = QByteArray(resolved);
     QByteArray temporary = target + ".XXXXXX";

@@ -3,6 +3,10 @@
 #include "tests/support/LogStamp.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
 
 using EventLogTest = ConsoleFixture;
 
@@ -64,4 +68,45 @@ TEST_F(EventLogTest, UnwritableLogIsShownOnceAndTheCallerGoesOn)
     form.EventLog().Log(QStringLiteral("again"));
     QCoreApplication::processEvents();
     EXPECT_EQ(Boxes.size(), 2u);
+}
+
+// A log that is no file: a FIFO (which no one reads: start-up waited there before any window,
+// for good), or a link to a device (which took every entry and kept none, without a word).
+// Each is refused, the box says so once, and start-up goes on without its log.
+TEST_F(EventLogTest, ALogThatIsNoFileIsShownOnceAndStartUpGoesOn)
+{
+    for (const bool isFifo : {true, false}) {
+        SCOPED_TRACE(isFifo ? "fifo" : "link to /dev/zero");
+        Stop();
+        QDir(HomeFolder()).removeRecursively();
+        QDir().mkpath(HomeFolder());
+        std::unique_ptr<TFifo> fifo;
+        if (isFifo)
+            fifo = std::make_unique<TFifo>(LogFile());
+        else
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), LogFile()));
+        Boxes.clear();
+
+        TFormMain &form = Start();
+        form.EventLog().Log(QStringLiteral("again"));
+        QCoreApplication::processEvents();
+
+        // Start-up went on to the settings and the data module (whose connection file is missing).
+        EXPECT_EQ(Parts(form).EditName->text(), QStringLiteral("Администратор"));
+        EXPECT_NE(DM, nullptr);
+        Stop();
+        if (fifo) {
+            EXPECT_FALSE(fifo->Waited()) << "the log waited on the FIFO";
+        } else {
+            EXPECT_EQ(QFileInfo(LogFile()).symLinkTarget(), QStringLiteral("/dev/zero"));
+        }
+        // One box for the log, whatever else start-up and the end wrote to it.
+        QStringList logBoxes;
+        for (const TRecordedBox &box : Boxes)
+            if (box.Text.contains(QStringLiteral("журнал")))
+                logBoxes << box.Text;
+        EXPECT_EQ(logBoxes, QStringList{QStringLiteral("Не удалось записать журнал событий %1: Not a plain file. "
+                                                       "Программа продолжает работу без журнала.")
+                                            .arg(LogFile())});
+    }
 }

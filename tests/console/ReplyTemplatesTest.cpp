@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -263,6 +265,67 @@ TEST_F(ReplyTemplatesTest, ADamagedFileIsKeptUntilTheAdministratorMakesANewList)
     Edit(form, View(form).ButtonTemplateAdd, u"Ещё один"_s);
     EXPECT_EQ(FileBytes(KeptFile()), "Привет\r\n\r\nКонец\\\r\n"_ba);
     EXPECT_EQ(FileBytes(HomeFolder() + u"ZeltaroTemplates.damaged-2.txt"_s), "снова \\q\r\n"_ba);
+}
+
+// A templates file that is no list anyone picks from: a FIFO (start-up waited on it for good),
+// a link to a device without end (it grew the program to gigabytes), a folder, more than a
+// mebibyte, more than a thousand templates (200 000 froze start-up for 85 s). Each is damage,
+// shown as damage is, and never waited on. A new list keeps what can be kept aside (a plain
+// file) and is refused, with the file left as it is, where nothing can.
+TEST_F(ReplyTemplatesTest, AFileThatIsNoListOfTemplatesIsDamageAndIsNeverWaitedOn)
+{
+    const QString tooLarge = u"File too large: more than 1048576 bytes"_s;
+    const struct {
+        const char *Name;
+        std::function<std::unique_ptr<TFifo>()> Make;
+        QString Reason;
+        bool KeptAside;
+    } cases[] = {
+        {"fifo", [&] { return std::make_unique<TFifo>(TemplatesFile()); }, u"Not a plain file"_s, false},
+        {"link to /dev/zero", [&] { EXPECT_TRUE(QFile::link(u"/dev/zero"_s, TemplatesFile())); return nullptr; },
+         u"Not a plain file"_s, false},
+        {"folder", [&] { EXPECT_TRUE(QDir().mkpath(TemplatesFile())); return nullptr; }, u"File access denied"_s, false},
+        {"over a mebibyte", [&] { PlantFile(TemplatesFile(), QByteArray(ReplyTemplatesMaxBytes - 2, 'x') + "\r\nx"); return nullptr; },
+         tooLarge, true},
+        {"a thousand and one", [&] { PlantFile(TemplatesFile(), "Шаблон\r\n"_ba.repeated(1001)); return nullptr; },
+         u"в нём больше 1000 шаблонов"_s, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Stop();
+        QDir(HomeFolder()).removeRecursively();
+        QDir().mkpath(HomeFolder());
+        const std::unique_ptr<TFifo> fifo = c.Make();
+        const QByteArray before = QFileInfo(TemplatesFile()).isFile() ? FileBytes(TemplatesFile()) : QByteArray();
+        const QString message = ConsoleTexts::TemplatesDamaged.arg(TemplatesFile(), c.Reason);
+
+        TFormMain &form = StartConsole();
+
+        EXPECT_EQ(View(form).Model().State(), TReplyTemplates::TState::Damaged);
+        EXPECT_TRUE(View(form).Model().Items().isEmpty());
+        EXPECT_EQ(View(form).LabelTemplates->text(), message);
+        ASSERT_EQ(TemplateLogLines().size(), 1);
+        EXPECT_TRUE(TemplateLogLines()[0].endsWith(u' ' + message));
+
+        Parts(form).PageControl->setCurrentWidget(Parts(form).TabSheet3);
+        Edit(form, View(form).ButtonTemplateAdd, u"Новый шаблон"_s);
+        if (c.KeptAside) {
+            EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+            EXPECT_EQ(FileBytes(KeptFile()), before);
+            EXPECT_EQ(FileBytes(TemplatesFile()), "Новый шаблон\r\n"_ba);
+        } else {
+            ASSERT_EQ(Boxes.size(), 1u);
+            EXPECT_EQ(Boxes[0].Text, c.Reason + u'.');
+            EXPECT_EQ(View(form).Model().State(), TReplyTemplates::TState::Damaged);
+            EXPECT_FALSE(QFileInfo::exists(KeptFile()));
+            EXPECT_FALSE(QFileInfo(TemplatesFile()).isFile());
+            Boxes.clear();
+        }
+        Stop();
+        if (fifo) {
+            EXPECT_FALSE(fifo->Waited()) << "the console waited on the FIFO";
+        }
+    }
 }
 
 // The reply box takes a template where its caret is; a selection gives way to it, as typing and

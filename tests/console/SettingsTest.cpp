@@ -3,10 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -192,6 +194,108 @@ TEST_F(SettingsTest, SaveStaysOffUntilTheSettingsHaveBeenRead)
     TFormMain &again = Start();
     EXPECT_TRUE(Parts(again).ButtonSave->isEnabled());
     EXPECT_EQ(Parts(again).EditName->text(), QStringLiteral("Иванов"));
+}
+
+// The settings as the console writes them on a Russian Windows, in its code page: read with
+// their letters, and Save writes the same letters back (in the encoding of this system).
+TEST_F(SettingsTest, AFileInTheWindowsCodePageKeepsItsLetters)
+{
+    PlantFile(SettingsFile(), "\xC8\xE2\xE0\xED\xEE\xE2 \xCF\xB8\xF2\xF0\r\n02\r\n"
+                              "C:\\\xC7\xE2\xF3\xEA\xE8\\\xB9 1.wav\r\n");
+    TFormMain &form = Start();
+    EXPECT_EQ(Parts(form).EditName->text(), QStringLiteral("Иванов Пётр"));
+    EXPECT_EQ(Parts(form).EditNumber->text(), QStringLiteral("02"));
+    EXPECT_EQ(form.Settings().PathSound, QStringLiteral("C:\\Звуки\\№ 1.wav"));
+    const std::size_t boxesBefore = Boxes.size();
+
+    QTest::mouseClick(Parts(form).ButtonSave, Qt::LeftButton);
+
+    EXPECT_EQ(Boxes.size(), boxesBefore);
+    EXPECT_EQ(FileBytes(SettingsFile()), QStringLiteral("Иванов Пётр\r\n02\r\nC:\\Звуки\\№ 1.wav\r\n").toUtf8());
+}
+
+// A settings file that is there but is no settings file: a FIFO, a link to a device without
+// end, a folder, megabytes, text gone wrong (read on, it would come back as replacement
+// characters, and Save would write them over the name). Start-up says which file and why, in
+// the box and the log, and stops there as for a file that cannot be read; Save stays off, so
+// nothing is ever written over it.
+TEST_F(SettingsTest, AFileThatIsNoSettingsFileIsShownAndNeverWrittenOver)
+{
+    const struct {
+        const char *Name;
+        std::function<std::unique_ptr<TFifo>()> Make;
+        QString Reason;
+    } cases[] = {
+        {"fifo", [&] { return std::make_unique<TFifo>(SettingsFile()); }, QStringLiteral("Not a plain file")},
+        {"link to /dev/zero", [&] { EXPECT_TRUE(QFile::link(QStringLiteral("/dev/zero"), SettingsFile())); return nullptr; },
+         QStringLiteral("Not a plain file")},
+        {"folder", [&] { EXPECT_TRUE(QDir().mkpath(SettingsFile())); return nullptr; }, QStringLiteral("File access denied")},
+        {"megabytes", [&] { PlantFile(SettingsFile(), "Иванов\r\n02\r\n" + QByteArray(1 << 20, ' ')); return nullptr; },
+         QStringLiteral("File too large: more than 65536 bytes")},
+        {"utf-8 cut off", [&] { PlantFile(SettingsFile(), "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\xD0\xBE\xD0"); return nullptr; },
+         QStringLiteral("Not text in UTF-8 or windows-1251")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Stop();
+        QDir(HomeFolder()).removeRecursively();
+        QDir().mkpath(HomeFolder());
+        Boxes.clear();
+        const std::unique_ptr<TFifo> fifo = c.Make();
+        const QByteArray before = QFileInfo(SettingsFile()).isFile() ? FileBytes(SettingsFile()) : QByteArray();
+
+        TFormMain &form = Start();
+
+        const QString text = QStringLiteral("Файл настроек %1 не прочитан: %2. Исправьте или удалите его и "
+                                            "перезапустите программу").arg(SettingsFile(), c.Reason);
+        ASSERT_EQ(Boxes.size(), 1u) << Boxes.back().Text.toStdString();
+        EXPECT_EQ(Boxes[0].Text, text + u'.');
+        EXPECT_TRUE(LogLines().constLast().endsWith(u' ' + text)) << LogLines().join(u'\n').toStdString();
+        EXPECT_EQ(DM, nullptr);
+        EXPECT_FALSE(Parts(form).ButtonSave->isEnabled());
+        QTest::mouseClick(Parts(form).ButtonSave, Qt::LeftButton);
+        Stop();
+        if (fifo) {
+            EXPECT_FALSE(fifo->Waited()) << "start-up waited on the FIFO";
+        }
+        if (!before.isEmpty()) {
+            EXPECT_EQ(FileBytes(SettingsFile()), before);
+        }
+        EXPECT_FALSE(QFileInfo(SettingsFile()).isFile() && before.isEmpty()) << "written over";
+    }
+}
+
+// The settings were read, then their file became something else: Save refuses to write into
+// a FIFO (where it waited for a reader for good) or a device (where it "succeeded" and kept
+// nothing), and leaves it as it is.
+TEST_F(SettingsTest, SaveRefusesATargetThatIsNoFile)
+{
+    for (const bool isFifo : {true, false}) {
+        SCOPED_TRACE(isFifo ? "fifo" : "link to /dev/zero");
+        Stop();
+        PlantFile(SettingsFile(), "Иванов\r\n03\r\n");
+        TFormMain &form = Start();
+        ASSERT_TRUE(Parts(form).ButtonSave->isEnabled());
+        QFile::remove(SettingsFile());
+        std::unique_ptr<TFifo> fifo;
+        if (isFifo)
+            fifo = std::make_unique<TFifo>(SettingsFile());
+        else
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), SettingsFile()));
+        const std::size_t boxesBefore = Boxes.size();
+
+        QTest::mouseClick(Parts(form).ButtonSave, Qt::LeftButton);
+
+        ASSERT_EQ(Boxes.size(), boxesBefore + 1);
+        EXPECT_EQ(Boxes.back().Text, QStringLiteral("Not a plain file."));
+        if (fifo) {
+            EXPECT_FALSE(fifo->Waited()) << "Save waited on the FIFO";
+        } else {
+            EXPECT_EQ(QFileInfo(SettingsFile()).symLinkTarget(), QStringLiteral("/dev/zero"));
+        }
+        EXPECT_FALSE(QFileInfo(SettingsFile()).isFile());
+        Stop();
+    }
 }
 
 TEST_F(SettingsTest, SaveDoesNotCreateAMissingFolder)

@@ -11,11 +11,13 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -212,6 +214,54 @@ TEST_F(StartupTest, MissingConnectionFileIsShownAndStartUpGoesOn)
     EXPECT_FALSE(form.UserList().TimerUserList->isActive());
     // The file error is not the server's: only the connection's error reaches the log.
     EXPECT_TRUE(LogLines().filter(QStringLiteral("ZeltaroDB.ini")).isEmpty());
+}
+
+// A connection file that is there but is no connection file: a FIFO (which held start-up before
+// any window, for good), a link to a device without end, a folder, megabytes, a NUL in a value.
+// Its box names it and why; the connection then says it has no usable parameters, at once: it
+// tries no server (the client library's defaults) and repairs nothing, so nothing reaches the
+// log, and start-up ends on the settings page as for any connection that failed.
+TEST_F(StartupTest, AConnectionFileThatIsNoConnectionFileIsShownAndNoServerIsTried)
+{
+    const QString path = ExeFolder() + QStringLiteral("ZeltaroDB.ini");
+    const struct {
+        const char *Name;
+        std::function<std::unique_ptr<TFifo>()> Make;
+        QString Reason;
+        const char *Wording;
+    } cases[] = {
+        {"fifo", [&] { return std::make_unique<TFifo>(path); }, QStringLiteral("Not a plain file"), "Cannot open file"},
+        {"link to /dev/zero", [&] { EXPECT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path)); return nullptr; },
+         QStringLiteral("Not a plain file"), "Cannot open file"},
+        {"folder", [&] { EXPECT_TRUE(QDir().mkpath(path)); return nullptr; }, QStringLiteral("File access denied"), "Cannot open file"},
+        {"megabytes", [&] { PlantFile(path, "DriverID=MySQL\r\n" + QByteArray(1 << 20, ' ')); return nullptr; },
+         QStringLiteral("File too large: more than 65536 bytes"), "Cannot open file"},
+        {"nul in a value", [&] { PlantFile(path, QByteArray("DriverID=MySQL\r\nServer=db\0host\r\n", 32)); return nullptr; },
+         QStringLiteral("Line 2 holds a NUL character, at which its value would end"), "Cannot use file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Stop();
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        QFile::remove(LogFile());
+        Boxes.clear();
+        const std::unique_ptr<TFifo> fifo = c.Make();
+
+        TFormMain &form = Start();
+
+        ASSERT_EQ(Boxes.size(), 2u);
+        EXPECT_EQ(Boxes[0].Text, QStringLiteral("%1 \"%2\". %3.").arg(QLatin1String(c.Wording), path, c.Reason));
+        EXPECT_EQ(Boxes[1].Text, QStringLiteral("Not connected: the connection parameter file \"%1\" is not usable (%2)")
+                                     .arg(path, c.Reason));
+        EXPECT_EQ(LogLines().size(), 1) << LogLines().join(u'\n').toStdString();
+        EXPECT_NE(DM, nullptr);
+        EXPECT_EQ(Parts(form).PageControl->currentWidget(), Parts(form).TabSheet3);
+        EXPECT_FALSE(form.UserList().TimerUserList->isActive());
+        if (fifo) {
+            EXPECT_FALSE(fifo->Waited()) << "start-up waited on the FIFO";
+        }
+    }
 }
 
 TEST_F(StartupTest, FailingStepSkipsTheRestAndBoxFollowsTheTitleAndFullStopRules)

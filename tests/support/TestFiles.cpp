@@ -4,11 +4,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <stdexcept>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 QByteArray FileBytes(const QString &path)
@@ -96,4 +103,70 @@ QByteArray PcmWav(int milliseconds, qint16 amplitude)
     wav.append("data");
     u32(quint32(samples.size()));
     return wav + samples;
+}
+
+class TFifo::TWatchdog {
+public:
+    TWatchdog(const QByteArray &path, int patienceMs) : FThread([this, path, patienceMs] { Run(path, patienceMs); }) {}
+    ~TWatchdog()
+    {
+        {
+            const std::lock_guard lock(FGuard);
+            FStop = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+    bool Waited() const { return FWaited; }
+
+private:
+    void Run(const QByteArray &path, int patienceMs)
+    {
+        std::unique_lock lock(FGuard);
+        if (FWake.wait_for(lock, std::chrono::milliseconds(patienceMs), [this] { return FStop; }))
+            return;
+        // The code under test hangs. A writer let go would die of SIGPIPE if its reader went
+        // before it wrote: it gets EPIPE instead, and the test goes on to fail.
+        ::signal(SIGPIPE, SIG_IGN);
+        FWaited = true;
+        while (!FStop) {
+            // Both ends at once: a reader waiting for a writer goes on, and so does a writer
+            // waiting for a reader; closing it again gives the reader its end of file.
+            const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            FWake.wait_for(lock, std::chrono::milliseconds(200), [this] { return FStop; });
+            if (fd >= 0) {
+                char drain[4096];
+                while (::read(fd, drain, sizeof drain) > 0) {
+                }
+                ::close(fd);
+            }
+            FWake.wait_for(lock, std::chrono::milliseconds(50), [this] { return FStop; });
+        }
+    }
+
+    std::mutex FGuard;
+    std::condition_variable FWake;
+    bool FStop = false;
+    std::atomic<bool> FWaited{false};
+    std::thread FThread;
+};
+
+TFifo::TFifo(const QString &path, int patienceMs) : FPath(path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkfifo(name.constData(), 0644) != 0)
+        throw std::runtime_error("cannot make the FIFO " + path.toStdString() + ": " + std::strerror(errno));
+    FWatchdog = std::make_unique<TWatchdog>(name, patienceMs);
+}
+
+TFifo::~TFifo()
+{
+    FWatchdog.reset();
+    ::unlink(QFile::encodeName(FPath).constData());
+}
+
+bool TFifo::Waited() const
+{
+    return FWatchdog->Waited();
 }

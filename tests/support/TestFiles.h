@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // The whole file; "<unreadable>" when it cannot be opened (a missing file is not an empty one).
 QByteArray FileBytes(const QString &path);
@@ -36,4 +37,25 @@ public:
 private:
     QString FPath;
     QString FFiller;
+};
+
+// A FIFO made at `path` (its folder created when missing) for the test's life. Code under test
+// that waits on it (an open, a read or a write that no other end answers) for more than
+// `patienceMs` is let go: a watchdog then opens the other end, again and again, until the
+// FIFO is destroyed, and Waited() turns true. A hang so shows as a failure, not a stuck run.
+class TFifo {
+public:
+    explicit TFifo(const QString &path, int patienceMs = 3000);
+    ~TFifo();
+    TFifo(const TFifo &) = delete;
+    TFifo &operator=(const TFifo &) = delete;
+
+    const QString &Path() const { return FPath; }
+    // Something waited on the FIFO for longer than the patience.
+    bool Waited() const;
+
+private:
+    class TWatchdog;
+    QString FPath;
+    std::unique_ptr<TWatchdog> FWatchdog;
 };
