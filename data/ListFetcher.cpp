@@ -116,6 +116,7 @@ void TListFetcher::TShared::Fetch(const TSettings &settings, const QStringList &
         connection.VendorLib = settings.VendorLib;
     }
     connection.Reconnect = settings.Reconnect;
+    connection.DefaultTimeouts = settings.DefaultTimeouts;
     if (Query->SQL() != sql)
         Query->SetSQL(sql);
 
@@ -140,14 +141,20 @@ TListFetcher::TListFetcher(const QString &queryName, std::function<void(TSqlConn
     F->Receiver = new QObject();
 }
 
-TListFetcher::~TListFetcher()
+void TListFetcher::Cancel()
 {
-    std::unique_lock lock(F->Guard);
+    const std::lock_guard lock(F->Guard);
     F->Stopping = true;
     F->Jobs.clear();
     if (F->Connection)
         F->Connection->Cancel();
     F->Woken.notify_all();
+}
+
+TListFetcher::~TListFetcher()
+{
+    Cancel();
+    std::unique_lock lock(F->Guard);
     const bool exited = !F->Thread.joinable() || F->Woken.wait_for(lock, CancelWait, [this] { return F->Exited; });
     // Outcomes already posted die with their receiver; one the thread has still to post finds
     // none.

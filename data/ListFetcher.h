@@ -20,6 +20,7 @@ public:
         QStringList Params;
         QString VendorLib;
         TSqlConnection::TReconnectPolicy Reconnect;
+        TSqlConnection::TTimeouts DefaultTimeouts;
     };
 
     // An error event of the fetch, to be logged on the interface thread under its prefix.
@@ -37,9 +38,9 @@ public:
     // `queryName` names the fetcher's query in its errors, as the interface's query is named;
     // `afterConnect` runs on the fetcher's thread after each connect of its connection.
     TListFetcher(const QString &queryName, std::function<void(TSqlConnection &)> afterConnect);
-    // Cancels a fetch under way and waits for the thread, a few seconds at most: a thread
-    // still waiting for a connect then is left to the end of the process, and what it fetches
-    // goes nowhere.
+    // Cancels (as Cancel) and waits for the thread, a few seconds at most: a thread still
+    // waiting for a connect then is left to the end of the process, and what it fetches goes
+    // nowhere.
     ~TListFetcher();
     TListFetcher(const TListFetcher &) = delete;
     TListFetcher &operator=(const TListFetcher &) = delete;
@@ -49,6 +50,9 @@ public:
     // under way: its outcome has not been handed over yet.
     bool Start(const TSettings &settings, const QStringList &sql, std::function<void(TOutcome)> done);
     bool Running() const { return FRunning; }
+    // Stops a fetch under way without waiting for it: a statement waiting for the server fails
+    // at once, a repair gives up, no outcome arrives, and the fetcher takes no more work.
+    void Cancel();
     // The server's number for the fetcher's session (0: none open): to tell it from the
     // window's own in a server's process list, and to stop its statement on the server.
     unsigned long SessionId() const;

@@ -26,6 +26,27 @@ const QStringList BuiltInParams = {
     QStringLiteral("DriverID=MySQL"),
 };
 
+// How long the window's link waits for the server when the connection file names no time-out
+// (the library's own wait has no end, and the window cannot be used while it waits). Its
+// statements are short: one conversation, one reply, one marking, one count, one announcement
+// stored for every user (a second or two at 100 000 users). A server that has said nothing for
+// 30 s has stopped answering, and the link is treated as lost: repaired, a read run again, a
+// write that may have reached the server reported rather than run again. A connect that the
+// server has not greeted in 10 s (the example file's LoginTimeout) reaches no working server;
+// with three attempts 3 s apart, a silent server holds the window for 30 + 3 * 10 + 6 = 66 s at
+// most, then the box says the link is lost.
+const TSqlConnection::TTimeouts WindowTimeouts{10, 30, 30};
+// The readers' links take the connect's time-out alone: their big reads may rightly take
+// longer than the window's statements, the window does not wait for them, and the end cuts
+// them short.
+const TSqlConnection::TTimeouts ReaderTimeouts{WindowTimeouts.Login, 0, 0};
+// The end stops the readers' statements on the server over a link of its own that waits this
+// long at most, whatever the file says: the window's link may be the one a silent server holds,
+// the program is ending, and a server that has not answered in 3 s is past helping by waiting.
+const TSqlConnection::TTimeouts EndTimeouts{3, 3, 3};
+const QStringList TimeoutParams = {QStringLiteral("LoginTimeout"), QStringLiteral("ReadTimeout"),
+                                   QStringLiteral("WriteTimeout")};
+
 const QString ConnectionErrorPrefix = QStringLiteral("FDConnectionError: ");
 const QString ConnectionLostText = QStringLiteral("ConnectionLost!");
 const QString UserListErrorPrefix = QStringLiteral("FDQueryUserListError: ");
@@ -159,6 +180,19 @@ void RelaxGroupBy(TSqlConnection &connection)
     connection.ExecDirect(RelaxGroupBySQL);
 }
 
+// The Name=Value lines without those that name `names` (matched as the connection matches
+// them: the whole name, without regard to case).
+QStringList WithoutParams(QStringList params, const QStringList &names)
+{
+    params.removeIf([&names](const QString &line) {
+        const qsizetype eq = line.indexOf(u'=');
+        return std::any_of(names.begin(), names.end(), [&](const QString &name) {
+            return eq == name.size() && line.startsWith(name, Qt::CaseInsensitive);
+        });
+    });
+    return params;
+}
+
 bool HasGuiApplication()
 {
     return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
@@ -183,6 +217,7 @@ TDM::TDM(const QString &exePath, TLogCallback log)
       FRecipientCountFetcher(std::make_unique<TListFetcher>(QStringLiteral("FDQueryRecipientCount"), RelaxGroupBy))
 {
     FDConnection.Params() = BuiltInParams;
+    FDConnection.DefaultTimeouts = WindowTimeouts;
     FDConnection.BeforeConnect = [this] { BeforeConnect(); };
     FDConnection.AfterConnect = [this](TSqlConnection &connection) { AfterConnect(connection); };
     FDConnection.OnError = [this](const EDatabaseError &error) { Log(ConnectionErrorPrefix + error.Message()); };
@@ -236,19 +271,18 @@ TDM::TDM(const QString &exePath, TLogCallback log)
 
 TDM::~TDM()
 {
-    // A reading under way is cancelled first: nothing it fetched arrives once the module goes.
-    // Its statement is stopped on the server too: a reader that only lets go of its link leaves
-    // the server grouping millions of announcement copies until it has rows to send.
+    // Readings under way are cancelled first, all of them before any is waited for, so that
+    // their waits overlap: nothing they fetched arrives once the module goes. Their statements
+    // are stopped on the server too: a reader that only lets go of its link leaves the server
+    // grouping millions of announcement copies until it has rows to send.
+    std::vector<unsigned long> sessions;
     for (TListFetcher *fetcher : {FUserListFetcher.get(), FNotifyFetcher.get(), FRecipientCountFetcher.get()}) {
         const unsigned long session = fetcher->Running() ? fetcher->SessionId() : 0;
-        if (session == 0 || !FDConnection.Connected())
-            continue;
-        try {
-            FDConnection.ExecDirect(QStringLiteral("KILL QUERY %1").arg(session));
-        } catch (const EDatabaseError &) {
-            // Gone already, or the server with it: nothing is left running there.
-        }
+        if (session != 0)
+            sessions.push_back(session);
+        fetcher->Cancel();
     }
+    StopOnServer(sessions);
     FUserListFetcher.reset();
     FNotifyFetcher.reset();
     FRecipientCountFetcher.reset();
@@ -261,6 +295,32 @@ TDM::~TDM()
     FDConnection.AfterConnect = nullptr;
     FDConnection.OnError = nullptr;
     FDConnection.OnLost = nullptr;
+}
+
+void TDM::StopOnServer(const std::vector<unsigned long> &sessions) const
+{
+    if (sessions.empty())
+        return;
+    TSqlConnection link;
+    link.Params() = WithoutParams(FDConnection.Params(), TimeoutParams);
+    link.DefaultTimeouts = EndTimeouts;
+    link.VendorLib = VendorLib;
+    // One attempt: a server that cannot be reached now has nothing left running to stop.
+    link.Reconnect.Attempts = 0;
+    try {
+        link.Open();
+        for (const unsigned long session : sessions) {
+            try {
+                link.ExecDirect(QStringLiteral("KILL QUERY %1").arg(session));
+            } catch (const EMySQLNativeException &error) {
+                // The session has ended already; any other failure leaves the link unusable.
+                if (error.IsClientError())
+                    break;
+            }
+        }
+    } catch (const EDatabaseError &) {
+        // The server is out of reach, or gone with the statements.
+    }
 }
 
 void TDM::WireQueryError(TSqlQuery &query, const QString &prefix)
@@ -353,7 +413,7 @@ void TDM::ReopenUserList()
 
 TListFetcher::TSettings TDM::FetchSettings() const
 {
-    return TListFetcher::TSettings{FDConnection.Params(), VendorLib, FDConnection.Reconnect};
+    return TListFetcher::TSettings{FDConnection.Params(), VendorLib, FDConnection.Reconnect, ReaderTimeouts};
 }
 
 void TDM::LogFetchEvents(const std::vector<TListFetcher::TEvent> &events, const QString &queryPrefix) const

@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // File name of the client library beside the executable (set by the build: libmariadb.so.3
 // on Linux).
@@ -160,6 +161,9 @@ private:
     void BeforeConnect();
     void AfterConnect(TSqlConnection &connection);
     void WireQueryError(TSqlQuery &query, const QString &prefix);
+    // KILL QUERY of each reader's session, on a link of its own with short time-outs; gives
+    // up quietly when the server cannot be reached.
+    void StopOnServer(const std::vector<unsigned long> &sessions) const;
     TListFetcher::TSettings FetchSettings() const;
     void LogFetchEvents(const std::vector<TListFetcher::TEvent> &events, const QString &queryPrefix) const;
     void ShowFetched(TSqlQuery &list, TListFetcher::TOutcome &outcome, const QString &queryPrefix);

@@ -9,7 +9,7 @@
 #include <mysqld_error.h>
 #include <errmsg.h>
 #include <exception>
-#include <optional>
+#include <utility>
 #include <thread>
 
 namespace {
@@ -109,6 +109,16 @@ unsigned TSqlConnection::TImpl::NumberParam(const QString &name, unsigned absent
     return value;
 }
 
+TSqlConnection::TTimeouts TSqlConnection::Timeouts() const
+{
+    // A parameter of 0 keeps the library's own wait, as it always has.
+    TTimeouts timeouts;
+    timeouts.Login = FImpl->NumberParam(QStringLiteral("LoginTimeout"), DefaultTimeouts.Login);
+    timeouts.Read = FImpl->NumberParam(QStringLiteral("ReadTimeout"), DefaultTimeouts.Read);
+    timeouts.Write = FImpl->NumberParam(QStringLiteral("WriteTimeout"), DefaultTimeouts.Write);
+    return timeouts;
+}
+
 void TSqlConnection::TImpl::CloseLink()
 {
     {
@@ -134,12 +144,7 @@ void TSqlConnection::TImpl::ConnectOnce()
         throw EDatabaseError(QStringLiteral("The connection parameter Port is not a port number (1 to 65535): \"%1\"")
                                  .arg(Owner.Param(QStringLiteral("Port"))));
     CheckServerPorts(Owner.Param(QStringLiteral("Server")));
-    std::optional<unsigned> timeouts[3];
-    const mysql_option timeoutOptions[3] = {MYSQL_OPT_CONNECT_TIMEOUT, MYSQL_OPT_READ_TIMEOUT, MYSQL_OPT_WRITE_TIMEOUT};
-    const QString timeoutNames[3] = {QStringLiteral("LoginTimeout"), QStringLiteral("ReadTimeout"), QStringLiteral("WriteTimeout")};
-    for (int i = 0; i < 3; ++i)
-        if (Owner.HasParam(timeoutNames[i]))
-            timeouts[i] = NumberParam(timeoutNames[i], 0);
+    const TTimeouts timeouts = Owner.Timeouts();
 
     // Names and credentials travel in the requested set when we know it.
     const QString requestedSet = Owner.Param(QStringLiteral("CharacterSet"));
@@ -158,9 +163,12 @@ void TSqlConnection::TImpl::ConnectOnce()
     MYSQL *mysql = Library->mysql_init(nullptr);
     if (!mysql)
         throw EDatabaseError(QStringLiteral("The client library could not make a connection handle (out of memory)"));
-    for (int i = 0; i < 3; ++i)
-        if (timeouts[i])
-            Library->mysql_options(mysql, timeoutOptions[i], &*timeouts[i]);
+    const std::pair<mysql_option, unsigned> timeoutOptions[] = {{MYSQL_OPT_CONNECT_TIMEOUT, timeouts.Login},
+                                                                {MYSQL_OPT_READ_TIMEOUT, timeouts.Read},
+                                                                {MYSQL_OPT_WRITE_TIMEOUT, timeouts.Write}};
+    for (const auto &[option, seconds] : timeoutOptions)
+        if (seconds > 0)
+            Library->mysql_options(mysql, option, &seconds);
     if (!charset.isEmpty())
         Library->mysql_options(mysql, MYSQL_SET_CHARSET_NAME, charset.constData());
     if (!IsOff(Owner.Param(QStringLiteral("Compress"))))

@@ -26,8 +26,8 @@ public:
     // "MySQL"), Server (one server, or several separated by commas, each "name" or
     // "name:port", tried in turn by every connect and every attempt of a repair), Port (3306;
     // the port of every server named without one), Database, User_Name, Password, CharacterSet,
-    // LoginTimeout/ReadTimeout/WriteTimeout (seconds, only when present), Compress (on when
-    // absent), UseSSL (TLS, refused when the server does not offer it), SSLCA (with UseSSL:
+    // LoginTimeout/ReadTimeout/WriteTimeout (seconds; DefaultTimeouts when absent), Compress
+    // (on when absent), UseSSL (TLS, refused when the server does not offer it), SSLCA (with UseSSL:
     // the CA certificate file the server's certificate must come from; else the system's CA
     // store), SSLVerify (with UseSSL, on when absent: the certificate must be valid and issued
     // for the host name in Server).
@@ -55,6 +55,19 @@ public:
         int RepairsPerStatement = 3;
     };
     TReconnectPolicy Reconnect;
+    // Time-outs in seconds for the parameters that name none; 0 keeps the library's own, which
+    // waits without end for a server that has stopped answering. Login covers the connect up
+    // to the server's greeting, Read and Write each wait for the server within a statement.
+    struct TTimeouts {
+        unsigned Login = 0;
+        unsigned Read = 0;
+        unsigned Write = 0;
+        bool operator==(const TTimeouts &) const = default;
+    };
+    TTimeouts DefaultTimeouts;
+    // What the next connect uses: the parameters' time-outs, else DefaultTimeouts. Raises
+    // EDatabaseError for a parameter that is not a number.
+    TTimeouts Timeouts() const;
 
     // ---- events -------------------------------------------------------------------------
     std::function<void()> BeforeConnect;                     // before each opening
@@ -114,7 +127,8 @@ private:
     // its first result and drains the rest. A failure fires `statementError` first when it is
     // the statement's (EStatementFailure), then OnError; a lost link is repaired and the
     // statement runs again. A write first checks the link, so that a link the server has
-    // dropped is repaired before the write is sent; a write that loses its link afterwards,
+    // dropped is repaired before the write is sent (that failure is the link's, OnError
+    // alone, not the statement's); a write that loses its link afterwards,
     // when the server may have run it, is not run again: the link is repaired and
     // EWriteOutcomeUnknown raised.
     TOutcome Execute(const std::function<QByteArray()> &buildStatement,

@@ -52,7 +52,8 @@ public:
     // Runs `statement` on the open link: the busy guard, the first result stored, the others
     // read and dropped so that the link is ready for the next statement.
     TOutcome Run(const QByteArray &statement);
-    // A round trip that changes nothing, failing as a statement would on a dead link.
+    // A round trip that changes nothing. A dead link fails it as a failure of the link
+    // (EConnectionFailure), not of a statement; a server's refusal as a statement's.
     void Ping();
 
     void FireError(const EDatabaseError &error) const;
@@ -64,9 +65,10 @@ public:
     // last attempt's error is raised after OnLost.
     void Repair(const EMySQLNativeException &first);
     void Open();
+    // The parameter `name` as a number, `absent` when the list lacks it; raises when it is not one.
+    unsigned NumberParam(const QString &name, unsigned absent) const;
 
 private:
-    unsigned NumberParam(const QString &name, unsigned absent) const;
     // Reads the set the server uses for the client and refuses one that differs from the set
     // the library escapes for.
     QString AgreedCharacterSet(MYSQL *mysql);

@@ -67,8 +67,18 @@ TSqlConnection::TOutcome TSqlConnection::TImpl::Run(const QByteArray &statement)
 void TSqlConnection::TImpl::Ping()
 {
     TBusy busy(*this);
-    if (Library->mysql_ping(Mysql) != 0)
+    if (Library->mysql_ping(Mysql) == 0)
+        return;
+    try {
         RaiseError(Mysql, TPhase::Sending, Converter.get());
+    } catch (const EMySQLNativeException &error) {
+        // The link failed, not a statement: none was sent. Its event alone, saying so, since
+        // the library's text ("during query") would blame the statement that waits.
+        if (!error.IsConnectionLost())
+            throw;
+        throw EConnectionFailure(error.Message() + QStringLiteral(" (the link was found lost before the statement was sent)"),
+                                 error.ErrorCode(), error.SqlState());
+    }
 }
 
 TSqlConnection::TOutcome TSqlConnection::Execute(const std::function<QByteArray()> &buildStatement,

@@ -112,3 +112,40 @@ TEST(ProgramEndTest, SignalWhileTheListIsReadEndsAtOnceAndInOrder)
     locker.Exec(QStringLiteral("UNLOCK TABLES"));
     copy.ExpectWholeLog();
 }
+
+// SIGTERM while the server has stopped answering (its process stopped) and the user list's
+// reading waits on it: the end stops that reading on a link of its own that waits a few seconds
+// at most, and the program ends within a bound, in order, with "Завершение" last. The window's
+// own idle link has no read time-out in the file, as in the example file.
+TEST(ProgramEndTest, SignalWhileTheServerIsSilentEndsWithinABound)
+{
+    TPrivateServer server(QStringLiteral("end-silent"));
+    TScratchDatabase db(server.Address());
+    db.Admin().Exec(QStringLiteral("INSERT INTO zeltaro_users (account_id, login) VALUES (1, 'anna')"));
+    TProgramCopy copy;
+    copy.Dir.WriteConnectionFile(db.ConnectionParams());
+    QProcess &program = copy.Process;
+    TAdminConnection locker(db.Address(), db.Name());
+    locker.Exec(QStringLiteral("LOCK TABLES zeltaro_users WRITE"));
+    const auto waiting = [&] {
+        return db.Admin().Scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = '%1'"
+                                                " AND ID <> CONNECTION_ID() AND INFO LIKE 'SELECT%zeltaro_users%'").arg(db.Name())) == "1";
+    };
+    ASSERT_NO_FATAL_FAILURE(copy.Start());
+    QElapsedTimer clock;
+    clock.start();
+    while (!waiting() && clock.elapsed() < 30000 && program.state() == QProcess::Running)
+        program.waitForFinished(50);
+    ASSERT_TRUE(waiting()) << "the list's reading never waited on the server";
+
+    // Released after the test's own wait for the end (EndBySignal's 30 s) in any case.
+    server.Freeze(std::chrono::seconds(40));
+    clock.restart();
+    ASSERT_NO_FATAL_FAILURE(copy.EndBySignal());
+    const qint64 ending = clock.elapsed();
+    server.Thaw();
+    locker.Exec(QStringLiteral("UNLOCK TABLES"));
+    // The end's link waits 3 s for the server's greeting, the readers a few seconds at most.
+    EXPECT_LE(ending, 10000);
+    copy.ExpectWholeLog();
+}

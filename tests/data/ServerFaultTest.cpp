@@ -1,9 +1,12 @@
 // The data module against a server of the test's own that is down, goes away in the middle of
-// a statement, or runs with the full-group-by mode that MySQL 5.7 and 8 switch on by default.
+// a statement, stops answering, or runs with the full-group-by mode that MySQL 5.7 and 8 switch
+// on by default.
 #include "tests/data/DMFixture.h"
 #include "tests/support/Readings.h"
 #include "tests/support/ExpectThrow.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -46,7 +49,7 @@ TEST(DMServerFault, ServerBackDuringRepairRerunsTheStatement)
 
     const struct {
         const char *Name;
-        QString Prefix;
+        QString Prefix;     // the statement's line; none when the link's check met the loss
         std::function<void()> Action;
     } cases[] = {
         {"user list refresh", u"FDQueryUserListError: "_s,
@@ -54,7 +57,8 @@ TEST(DMServerFault, ServerBackDuringRepairRerunsTheStatement)
              dm.FDQueryUserList.Close();
              dm.FDQueryUserList.Open();
          }},
-        {"reply", u"FDQuerySendError: "_s,
+        // A write checks the link first: the loss is the link's, and the reply was not sent.
+        {"reply", QString(),
          [&] {
              dm.FDQuerySend.ParamByName(u"account"_s).SetAsInteger(1);
              dm.FDQuerySend.ParamByName(u"author"_s).SetAsString(u"Администратор"_s);
@@ -77,6 +81,12 @@ TEST(DMServerFault, ServerBackDuringRepairRerunsTheStatement)
         });
         EXPECT_NO_THROW(c.Action());
         EXPECT_TRUE(restarted);
+        if (c.Prefix.isEmpty()) {
+            ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+            EXPECT_TRUE(lines[0].startsWith(u"FDConnectionError: "_s)) << lines[0].toStdString();
+            EXPECT_TRUE(lines[0].endsWith(u" (the link was found lost before the statement was sent)"_s)) << lines[0].toStdString();
+            continue;
+        }
         ASSERT_EQ(lines.size(), 2) << lines.join(u'\n').toStdString();
         ASSERT_TRUE(lines[0].startsWith(c.Prefix)) << lines[0].toStdString();
         EXPECT_EQ(lines[1], u"FDConnectionError: "_s + lines[0].mid(c.Prefix.size()));
@@ -135,4 +145,93 @@ TEST(DMServerFault, AnnouncementListWorksUnderFullGroupByMode)
     EXPECT_EQ(ReadRows(dm.FDQueryNotify, {u"date"_s, u"text"_s, u"masss_message"_s}), expected);
     ASSERT_EQ(connected.Log.Lines.size(), 4) << connected.Log.Lines.join(u'\n').toStdString();
     EXPECT_TRUE(connected.Log.Lines[2].startsWith(u"FDQueryNotifyError: "_s));
+}
+
+// The example connection file names no ReadTimeout or WriteTimeout: the window's link still
+// gives a silent server a bounded wait, and a time-out the file names is the one used.
+TEST(DMSilentServer, TheWindowsLinkWaitsABoundedTimeWhenTheFileNamesNone)
+{
+    QFile example(SourceDir() + u"/dist/ZeltaroDB.ini.example"_s);
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    const QStringList exampleLines = QString::fromUtf8(example.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(exampleLines.filter(u"LoginTimeout="_s).isEmpty());
+    ASSERT_TRUE(exampleLines.filter(u"ReadTimeout="_s).isEmpty());
+
+    QStringList withoutLogin = exampleLines;
+    RemoveParamLine(withoutLogin, u"LoginTimeout"_s);
+    QStringList withRead = exampleLines;
+    SetParamLine(withRead, u"readtimeout"_s, u"5"_s);
+    QStringList withZero = exampleLines;
+    SetParamLine(withZero, u"WriteTimeout"_s, u"0"_s);
+    const struct {
+        const char *Name;
+        QStringList Lines;
+        TSqlConnection::TTimeouts Expected;
+    } cases[] = {
+        {"the example file", exampleLines, {10, 30, 30}},
+        {"no time-out at all", withoutLogin, {10, 30, 30}},
+        {"the file's own read time-out", withRead, {10, 5, 30}},
+        {"a time-out of 0 is the library's own wait", withZero, {10, 30, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TConnectedDM connected(c.Lines);
+        const TSqlConnection::TTimeouts timeouts = connected.DM->FDConnection.Timeouts();
+        EXPECT_EQ(timeouts.Login, c.Expected.Login);
+        EXPECT_EQ(timeouts.Read, c.Expected.Read);
+        EXPECT_EQ(timeouts.Write, c.Expected.Write);
+    }
+}
+
+// A server that stops answering (its process stopped; the file's time-outs shortened to keep
+// the test short): a statement of the window gives up within its time-out and the repair's,
+// as on a lost link, and the window goes on once the server answers again. A reply met the
+// silence before it was sent: it is plainly not stored, not "perhaps stored".
+TEST(DMSilentServer, TheWindowsStatementGivesUpWithinItsTimeOutAsALostLink)
+{
+    TPrivateServer server(u"dm-silent"_s);
+    TScratchDatabase db(server.Address());
+    db.Admin().Exec(u"INSERT INTO zeltaro_users (account_id, login) VALUES (1, 'anna')"_s);
+    QStringList params = db.ConnectionParams();
+    SetParamLine(params, u"ReadTimeout"_s, u"2"_s);
+    SetParamLine(params, u"LoginTimeout"_s, u"1"_s);
+    TConnectedDM connected(params);
+    TDM &dm = *connected.DM;
+    dm.FDConnection.Reconnect.DelayMs = 100;
+    ASSERT_TRUE(dm.ConnectDB());
+    ASSERT_TRUE(WaitForReadings(dm));
+
+    const struct {
+        const char *Name;
+        QString FirstLine;      // how the first log line begins
+        std::function<void()> Action;
+    } cases[] = {
+        {"conversation", u"FDQueryMessageListError: Lost connection"_s, [&] { dm.OpenConversation(1); }},
+        {"reply", u"FDConnectionError: Lost connection"_s, [&] { dm.StoreReply(1, u"Администратор"_s, u"в тишину"_s); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        connected.Log.Lines.clear();
+        // Released after this long in any case, so a statement that waits without end holds
+        // the test no longer.
+        server.Freeze(std::chrono::seconds(20));
+        QElapsedTimer clock;
+        clock.start();
+        const auto e = ExpectThrow<EMySQLNativeException>(c.Action, c.Name);
+        const qint64 elapsed = clock.elapsed();
+        server.Thaw();
+
+        // 2 s of read time-out, three connects of 1 s and two pauses between them.
+        EXPECT_GE(elapsed, 2000);
+        EXPECT_LE(elapsed, 8000);
+        ASSERT_TRUE(e);
+        EXPECT_TRUE(e->IsConnectionLost()) << e->what();
+        const QStringList &lines = connected.Log.Lines;
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.first().startsWith(c.FirstLine)) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.last(), u"ConnectionLost!"_s) << lines.join(u'\n').toStdString();
+
+        EXPECT_NO_THROW(dm.OpenConversation(1));
+    }
+    EXPECT_EQ(db.Admin().Scalar(u"SELECT COUNT(*) FROM zeltaro_message WHERE `text` = 'в тишину'"_s), QByteArray("0"));
 }

@@ -122,10 +122,12 @@ TEST_F(DMWriteOnceTest, AWriteOnALinkTheServerDroppedIsSentOnceOnTheMendedLink)
     EXPECT_NO_THROW(DM().StoreReply(3, u"Администратор"_s, u"после простоя"_s));
 
     EXPECT_EQ(CopiesPerUser(u"после простоя"_s), (QStringList{u"3:1"_s}));
-    // The dead link is logged as before (the reply's line and the connection's), then mended.
-    ASSERT_EQ(Connected.Log.Lines.size(), 2) << Connected.Log.Lines.join(u'\n').toStdString();
-    EXPECT_TRUE(Connected.Log.Lines[0].startsWith(u"FDQuerySendError: "_s));
-    EXPECT_TRUE(Connected.Log.Lines[1].startsWith(u"FDConnectionError: "_s));
+    // The dead link is the connection's failure, found before the reply was sent: its line
+    // alone, saying so; the reply itself failed nowhere.
+    ASSERT_EQ(Connected.Log.Lines.size(), 1) << Connected.Log.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(Connected.Log.Lines[0].startsWith(u"FDConnectionError: "_s)) << Connected.Log.Lines[0].toStdString();
+    EXPECT_TRUE(Connected.Log.Lines[0].endsWith(u" (the link was found lost before the statement was sent)"_s))
+        << Connected.Log.Lines[0].toStdString();
 }
 
 // The client stops waiting for a slow write (a short ReadTimeout, a write the server takes

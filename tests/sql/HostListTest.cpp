@@ -104,11 +104,11 @@ TEST(HostList, RepairGoesOnToTheNextServer)
 
     EXPECT_EQ(PortOf(connection), secondPort);
     EXPECT_EQ(db.Admin().Scalar(u"SELECT COUNT(*) FROM t WHERE v = 7"_s), QByteArray("1"));
-    // The lost connection's error, once for the statement and once for the connection; the
-    // repair's first attempt reached the second server, so nothing else.
-    ASSERT_EQ(log.Lines.size(), 2) << log.Lines.join(u'\n').toStdString();
-    EXPECT_TRUE(log.Lines[0].startsWith(u"query: "_s));
-    EXPECT_TRUE(log.Lines[1].startsWith(u"conn: "_s));
+    // The lost connection's error, once, found by the write's check of the link (the write
+    // was not sent); the repair's first attempt reached the second server, so nothing else.
+    ASSERT_EQ(log.Lines.size(), 1) << log.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(log.Lines[0].startsWith(u"conn: "_s));
+    EXPECT_TRUE(log.Lines[0].endsWith(u" (the link was found lost before the statement was sent)"_s)) << log.Lines[0].toStdString();
 
     first.Start();
     TAdminConnection(first.Address()).Exec(u"DROP DATABASE `%1`"_s.arg(db.Name()));

@@ -46,9 +46,11 @@ TEST(Repair, KilledConnectionIsRepairedAndTheStatementRunsAgain)
     EXPECT_EQ(db.Admin().Scalar(u"SELECT COUNT(*) FROM t WHERE v = 1"_s), QByteArray("1"));
     EXPECT_EQ(connects, 2);
     EXPECT_NE(ThreadIdOf(connection), first);
-    ASSERT_EQ(log.Lines.size(), 2) << log.Lines.join(u'\n').toStdString();
-    EXPECT_TRUE(log.Lines[0].startsWith(u"query: "_s));
-    EXPECT_EQ(log.Lines[1].mid(6), log.Lines[0].mid(7));   // the same text on both
+    // The write's check of the link met the loss before the write was sent: the link's line
+    // alone, saying so, and not the write's.
+    ASSERT_EQ(log.Lines.size(), 1) << log.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(log.Lines[0].startsWith(u"conn: "_s)) << log.Lines[0].toStdString();
+    EXPECT_TRUE(log.Lines[0].endsWith(u" (the link was found lost before the statement was sent)"_s)) << log.Lines[0].toStdString();
     EXPECT_TRUE(list.Active());
     EXPECT_EQ(list.FieldByName(u"k"_s).AsString(), u"kept"_s);
     EXPECT_EQ(log.BusyDepth, 0);

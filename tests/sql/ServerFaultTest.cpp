@@ -40,13 +40,14 @@ TEST(ServerFault, ServerBackDuringTheRepairWithRealPauses)
     EXPECT_TRUE(connection.Connected());
     TAdminConnection admin(server.Address(), db.Name());
     EXPECT_EQ(admin.Scalar(u"SELECT COUNT(*) FROM t WHERE v = 7"_s), QByteArray("1"));
-    // The first error twice (query, then connection), one line per failed attempt, no "lost".
-    ASSERT_GE(log.Lines.size(), 3) << log.Lines.join(u'\n').toStdString();
-    EXPECT_TRUE(log.Lines[0].startsWith(u"query: "_s));
-    EXPECT_TRUE(log.Lines[1].startsWith(u"conn: "_s));
-    EXPECT_EQ(log.Count(u"query: "_s), 1);
+    // The first error once, the link's (the write's check found it before the write was
+    // sent), one line per failed attempt, no "lost".
+    ASSERT_GE(log.Lines.size(), 2) << log.Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(log.Lines[0].startsWith(u"conn: "_s));
+    EXPECT_TRUE(log.Lines[0].endsWith(u" (the link was found lost before the statement was sent)"_s)) << log.Lines[0].toStdString();
+    EXPECT_EQ(log.Count(u"query: "_s), 0);
     EXPECT_EQ(log.Count(u"lost"_s), 0);
-    const qsizetype failedAttempts = log.Lines.size() - 2;
+    const qsizetype failedAttempts = log.Lines.size() - 1;
     // The server restarts a second after the cut, so the first attempt finds it down.
     EXPECT_GE(failedAttempts, 1);
     EXPECT_LE(failedAttempts, 2);

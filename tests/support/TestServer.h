@@ -7,8 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 struct st_mysql;
@@ -103,9 +107,24 @@ public:
     // The host name of the certificate of the next Start.
     void SetTlsHost(const QString &tlsHost) { FTlsHost = tlsHost; }
 
+    // Stops the server's process where it stands (SIGSTOP; every thread has stopped when this
+    // returns): its connections stay open and what its clients send waits unread, as with a
+    // server that has stopped answering. It goes on at Thaw, or by itself after `thawAfter`
+    // (the test's own time-out, so that a client that waits without end holds the test no
+    // longer), or when the object goes.
+    void Freeze(std::chrono::milliseconds thawAfter);
+    void Thaw();
+    // The folder of the instance's files (its TLS certificates among them).
+    QString Folder() const;
+
 private:
+    qint64 Pid() const;
     QString FName;
     QString FTlsHost;
+    std::mutex FFrozenGuard;
+    std::condition_variable FThawed;
+    bool FFrozen = false;
+    std::thread FThawer;
 };
 
 // Points HOME and the XDG folders at a temporary folder for the life of the object.
