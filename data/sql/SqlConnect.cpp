@@ -5,10 +5,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <chrono>
 #include <mysqld_error.h>
 #include <errmsg.h>
 #include <exception>
+#include <initializer_list>
 #include <utility>
 #include <thread>
 
@@ -70,22 +72,40 @@ void CheckServerPorts(const QString &servers)
     }
 }
 
-// The refusal of a TLS connection, saying TLS and why in the console's words, the library's
-// own text after it. The library tells a certificate for another host only as a failed
-// validation; the chain's faults come with OpenSSL's wording.
-QString TlsRefusal(const QString &host, const QString &libraryText, bool verified, const QString &caFile)
+// Whether the library's text holds one of `words` (OpenSSL's and the library's wordings, which
+// have changed between versions: "self signed" became "self-signed").
+bool Says(const QString &libraryText, std::initializer_list<QStringView> words)
+{
+    return std::any_of(words.begin(), words.end(),
+                       [&](QStringView word) { return libraryText.contains(word, Qt::CaseInsensitive); });
+}
+
+// The refusal of a TLS connection: TLS, and why in words an administrator can act on, the
+// library's own text after it. The reason is read from that text: the certificate's dates
+// and its chain come in OpenSSL's words, a certificate for another host as the library's
+// failed validation, a server without TLS in the library's words (or, when the library let
+// it through in the clear, from the missing cipher).
+QString TlsRefusal(const QString &host, const QString &libraryText, const QString &caFile)
 {
     const QString where = host.isEmpty() ? QStringLiteral("the local server") : QStringLiteral("\"%1\"").arg(host);
     QString reason;
-    if (!verified)
-        reason = QStringLiteral("the encrypted connection could not be set up");
-    else if (libraryText.contains(u"Validation of SSL server certificate failed", Qt::CaseInsensitive))
+    if (Says(libraryText, {u"has expired"}))
+        reason = QStringLiteral("the server's certificate has expired, or the date on this computer is wrong");
+    else if (Says(libraryText, {u"not yet valid"}))
+        reason = QStringLiteral("the server's certificate is not valid yet, or the date on this computer is wrong");
+    else if (Says(libraryText, {u"Validation of SSL server certificate failed", u"hostname mismatch", u"IP address mismatch"}))
         reason = QStringLiteral("the server's certificate is not issued for the host name %1").arg(where);
-    else if (caFile.isEmpty())
-        reason = QStringLiteral("the server's certificate is not signed by a CA this system trusts "
-                                "(name the CA's certificate file with SSLCA=)");
+    else if (Says(libraryText, {u"self-signed certificate", u"self signed certificate", u"issuer certificate",
+                                u"unable to verify the first certificate", u"certificate not trusted"}))
+        reason = caFile.isEmpty() ? QStringLiteral("the server's certificate is not signed by a CA this system trusts "
+                                                   "(name the CA's certificate file with SSLCA=)")
+                                  : QStringLiteral("the server's certificate is not signed by the CA in \"%1\"").arg(caFile);
+    else if (libraryText.isEmpty() || Says(libraryText, {u"does not support"}))
+        reason = QStringLiteral("the server does not offer encrypted connections");
     else
-        reason = QStringLiteral("the server's certificate is not signed by the CA in \"%1\"").arg(caFile);
+        reason = QStringLiteral("the encrypted connection could not be set up");
+    if (libraryText.isEmpty())
+        return QStringLiteral("TLS connection to %1 refused: %2").arg(where, reason);
     return QStringLiteral("TLS connection to %1 refused: %2 (%3)").arg(where, reason, libraryText);
 }
 
@@ -176,7 +196,12 @@ void TSqlConnection::TImpl::ConnectOnce()
     const bool useSsl = IsOn(Owner.Param(QStringLiteral("UseSSL")));
     // Encryption that does not know whom it talks to protects from nobody: the server's
     // certificate must be signed by a CA the system trusts (or the one SSLCA names) and be
-    // issued for the host name in Server, unless SSLVerify=False says otherwise.
+    // issued for the host name in Server. SSLVerify=False leaves out the host name (a server
+    // reached by an address its certificate does not name); the CA that SSLCA names is still
+    // the only one accepted, since whoever names a CA trusts no other, and a certificate
+    // from any CA would let anyone between the two read and change everything. Only without
+    // SSLCA does SSLVerify=False check nothing. The library checks the chain whenever it is
+    // given a CA file, and the host name only when asked to.
     const bool verifyServer = useSsl && !IsOff(Owner.Param(QStringLiteral("SSLVerify")));
     const QString caFile = Owner.Param(QStringLiteral("SSLCA")).trimmed();
     const QByteArray caPath = QFile::encodeName(caFile);
@@ -213,7 +238,7 @@ void TSqlConnection::TImpl::ConnectOnce()
             if (error.ErrorCode() == CR_CONNECTION_ERROR && overTcp)
                 throw EConnectionFailure(error.Message(), CR_CONN_HOST_ERROR, error.SqlState());
             if (error.ErrorCode() == CR_SSL_CONNECTION_ERROR && useSsl)
-                throw EConnectionFailure(TlsRefusal(QString::fromUtf8(host), error.Message(), verifyServer, caFile),
+                throw EConnectionFailure(TlsRefusal(QString::fromUtf8(host), error.Message(), caFile),
                                          error.ErrorCode(), error.SqlState());
             // An account that requires TLS is refused like a wrong password; say what else the
             // refusal may mean when the server offers TLS and the console did not use it.
@@ -229,8 +254,8 @@ void TSqlConnection::TImpl::ConnectOnce()
     // clear; an encrypted connection was asked for, so refuse a plain one.
     if (useSsl && !Library->mysql_get_ssl_cipher(mysql)) {
         Library->mysql_close(mysql);
-        throw EConnectionFailure(QStringLiteral("TLS connection refused: the server does not offer an encrypted connection"),
-                                 CR_SSL_CONNECTION_ERROR, QStringLiteral("HY000"));
+        throw EConnectionFailure(TlsRefusal(QString::fromUtf8(host), QString(), caFile), CR_SSL_CONNECTION_ERROR,
+                                 QStringLiteral("HY000"));
     }
     {
         const std::lock_guard lock(LinkGuard);

@@ -27,10 +27,11 @@ public:
     // "name:port", tried in turn by every connect and every attempt of a repair), Port (3306;
     // the port of every server named without one), Database, User_Name, Password, CharacterSet,
     // LoginTimeout/ReadTimeout/WriteTimeout (seconds; DefaultTimeouts when absent), Compress
-    // (on when absent), UseSSL (TLS, refused when the server does not offer it), SSLCA (with UseSSL:
-    // the CA certificate file the server's certificate must come from; else the system's CA
-    // store), SSLVerify (with UseSSL, on when absent: the certificate must be valid and issued
-    // for the host name in Server).
+    // (on when absent), UseSSL (TLS, refused when the server does not offer it), SSLCA (with
+    // UseSSL: the CA certificate file the server's certificate must come from, valid and
+    // signed by it; else the system's CA store), SSLVerify (with UseSSL, on when absent: the
+    // certificate must also be issued for the host name in Server; False leaves that out, and
+    // without SSLCA checks nothing).
     QStringList &Params() { return FParams; }
     const QStringList &Params() const { return FParams; }
     QString Param(const QString &name) const;               // empty when absent
