@@ -63,7 +63,6 @@ public:
         unsigned Login = 0;
         unsigned Read = 0;
         unsigned Write = 0;
-        bool operator==(const TTimeouts &) const = default;
     };
     TTimeouts DefaultTimeouts;
     // What the next connect uses: the parameters' time-outs, else DefaultTimeouts. Raises
