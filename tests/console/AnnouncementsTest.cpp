@@ -427,9 +427,12 @@ TEST_F(AnnouncementsFaultTest, AndroidOnlyFailingWithTheServerDownThenAllReaches
 
     ASSERT_EQ(Boxes.size(), 1u);
     const QStringList lines = LogLines().mid(logged);
+    // The check before the post found the connection broken and sent nothing: the
+    // connection's lines alone.
     ASSERT_GE(lines.size(), 2) << lines.join(u'\n').toStdString();
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("FDQueryNotifyPostError: "))) << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("FDConnectionError: "))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("FDConnectionError: "))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" (the link was found lost before the statement was sent)"))) << lines[0].toStdString();
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("FDQueryNotifyPostError: ")));
     EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("FDQueryNotifyError: ")));
     EXPECT_EQ(Parts(form).MemoNotify->toPlainText(), QStringLiteral("Не дошло"));
     EXPECT_EQ(DM->FDQueryNotifyPost.SQL(), stored);

@@ -358,9 +358,10 @@ TEST_F(ConversationTest, InsertAndRefreshBothFailingLogBothInOrderAndKeepTheRepl
     EXPECT_EQ(Boxes[0].Text, ErrorBoxText(messages[2]));
 }
 
-// With the server gone, the insert meets the broken connection, the repair gives up and the
-// connection is closed, with the lists on it: the refresh then finds no selected user and stops
-// without an error of its own. The reply stays, and the box shows the insert's error.
+// With the server gone, the check before the insert finds the connection broken (the insert is
+// not sent), the repair gives up and the connection is closed, with the lists on it: the refresh
+// then finds no selected user and stops without an error of its own. The reply stays, and the
+// box shows the repair's last error.
 TEST_F(ConversationTest, SendWhileTheServerIsDownKeepsTheReply)
 {
     TPrivateServer server(u"conversation-down"_s);
@@ -380,12 +381,14 @@ TEST_F(ConversationTest, SendWhileTheServerIsDownKeepsTheReply)
     QStringList kinds;
     for (const QString &line : lines)
         kinds << line.section(u' ', 2).section(u':', 0, 0);
-    // The insert's two lines, the three reconnection attempts, the loss.
-    EXPECT_EQ(kinds, (QStringList{u"FDQuerySendError"_s, u"FDConnectionError"_s, u"FDConnectionError"_s,
-                                  u"FDConnectionError"_s, u"FDConnectionError"_s, u"ConnectionLost!"_s}))
+    // The broken connection's line (the insert was never sent, so it has none), the three
+    // reconnection attempts, the loss.
+    EXPECT_EQ(kinds, (QStringList{u"FDConnectionError"_s, u"FDConnectionError"_s, u"FDConnectionError"_s,
+                                  u"FDConnectionError"_s, u"ConnectionLost!"_s}))
         << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.value(0).endsWith(u" (the link was found lost before the statement was sent)"_s)) << lines.value(0).toStdString();
     ASSERT_EQ(Boxes.size(), 1u);
-    EXPECT_EQ(Boxes[0].Text, ErrorBoxText(lines.value(4).section(u": "_s, 1)));
+    EXPECT_EQ(Boxes[0].Text, ErrorBoxText(lines.value(3).section(u": "_s, 1)));
     EXPECT_EQ(form.UserList().SelectedAccount(), 0);
 }
 

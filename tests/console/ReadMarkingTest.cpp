@@ -323,7 +323,8 @@ TEST_F(ReadMarkingTest, NumberThatNamesNoColumnChangesNothing)
 }
 
 // A marking the server does not carry out changes no flag and no part of the alert; the log
-// names the statement, then the connection.
+// names what failed: the statement, then the connection, for a refused statement; the
+// connection alone when the check before the marking found the link lost and sent nothing.
 TEST_F(ReadMarkingTest, FailedMarkingChangesNoFlagAndNoState)
 {
     TPrivateServer server(u"alerts-down"_s);
@@ -344,6 +345,7 @@ TEST_F(ReadMarkingTest, FailedMarkingChangesNoFlagAndNoState)
         std::function<void()> Break;
         std::function<void()> Mend;
         bool LinkKept;      // the list stays open, so a refresh would have shown the new row
+        bool Sent;          // the marking reached the server, which refused it
     } faults[] = {
         // The failed repair leaves the link and the list closed; the next run starts as the
         // next refresh would, connected and with the first user selected.
@@ -352,14 +354,14 @@ TEST_F(ReadMarkingTest, FailedMarkingChangesNoFlagAndNoState)
              server.Start();
              DM->FDQueryUserList.Open();
          },
-         false},
+         false, false},
         {"statement refused",
          [&] {
              admin()->Exec(u"CREATE TRIGGER refuse_marks BEFORE UPDATE ON zeltaro_users FOR EACH ROW"
                            " SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'marks refused'"_s);
          },
          [&] { admin()->Exec(u"DROP TRIGGER refuse_marks"_s); },
-         true},
+         true, true},
     };
     for (const auto &fault : faults) {
         for (bool all : {false, true}) {
@@ -383,8 +385,14 @@ TEST_F(ReadMarkingTest, FailedMarkingChangesNoFlagAndNoState)
             }
             const QStringList lines = Unstamped(LogLines(), logBefore);
             ASSERT_GE(lines.size(), 2) << lines.join(u"\n"_s).toStdString();
-            EXPECT_TRUE(lines[0].startsWith(u"FDQueryMarkAsReadError: "_s)) << lines[0].toStdString();
-            EXPECT_TRUE(lines[1].startsWith(u"FDConnectionError: "_s)) << lines[1].toStdString();
+            if (fault.Sent) {
+                EXPECT_TRUE(lines[0].startsWith(u"FDQueryMarkAsReadError: "_s)) << lines[0].toStdString();
+                EXPECT_TRUE(lines[1].startsWith(u"FDConnectionError: "_s)) << lines[1].toStdString();
+            } else {
+                EXPECT_TRUE(lines[0].startsWith(u"FDConnectionError: "_s)) << lines[0].toStdString();
+                EXPECT_TRUE(lines[0].endsWith(u" (the link was found lost before the statement was sent)"_s)) << lines[0].toStdString();
+                EXPECT_TRUE(lines.filter(u"FDQueryMarkAsReadError: "_s).isEmpty()) << lines.join(u"\n"_s).toStdString();
+            }
             EXPECT_FALSE(lines.contains(LineClearedByClear));
             EXPECT_TRUE(form.UserList().NewMessage);
             EXPECT_FALSE(form.ReadMarking().BShowNotify());
