@@ -66,6 +66,23 @@ public:
 private:
     void Open()
     {
+        // On a loaded machine a display now and then refused its first client (the window
+        // manager ended at once with "Failed to open the display") although Xvfb had given its
+        // number; the environment, not the program under test, so a fresh try is made and the
+        // failure message carries what Xvfb and openbox said.
+        std::string failures;
+        for (int attempt = 1; attempt <= 3; ++attempt) {
+            std::string why;
+            if (OpenDisplayAndWindowManager(why))
+                return;
+            failures += "try " + std::to_string(attempt) + ": " + why + "\n";
+            StopAll();
+        }
+        throw std::runtime_error("no display with a window manager:\n" + failures);
+    }
+
+    bool OpenDisplayAndWindowManager(std::string &why)
+    {
         // Xvfb chooses a free display number and writes it to the descriptor it is given.
         QProcess &xvfb = Start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                          QStringLiteral("-screen"), QStringLiteral("0"),
@@ -77,21 +94,40 @@ private:
             number += xvfb.readAllStandardOutput();
             return number.contains('\n') || xvfb.state() != QProcess::Running;
         });
+        const auto xvfbSaid = [&xvfb] {
+            return std::string(xvfb.state() == QProcess::Running ? "Xvfb running" : "Xvfb ended") + ", it said: " +
+                   xvfb.readAllStandardError().trimmed().toStdString();
+        };
+        if (number.trimmed().isEmpty()) {
+            why = "Xvfb gave no display number; " + xvfbSaid();
+            return false;
+        }
         FDisplay = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
-        if (number.trimmed().isEmpty())
-            throw std::runtime_error("Xvfb did not start");
+
+        // The display takes clients before the window manager is asked to start on it.
+        const auto displayAnswers = [this] {
+            return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTED")}, 2000)
+                .contains(QStringLiteral("_NET_SUPPORTED"));
+        };
+        if (!WaitUntil(displayAnswers, 20000)) {
+            why = "display " + FDisplay.toStdString() + " took no client; " + xvfbSaid();
+            return false;
+        }
 
         // The window manager is up once it announces itself on the root window. Each look is
         // short: a server grabbed for a moment must not hold the whole wait in one call.
         QProcess &openbox = Start(QStringLiteral("openbox"), {});
-        const auto windowManagerUp = [this] {
-            return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, 2000)
-                .contains(QStringLiteral("window id"));
+        const auto windowManagerUp = [this, &openbox] {
+            return openbox.state() != QProcess::Running ||
+                   Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, 2000)
+                       .contains(QStringLiteral("window id"));
         };
-        if (!WaitUntil(windowManagerUp, 60000))
-            throw std::runtime_error("openbox did not start on " + FDisplay.toStdString() + " (" +
-                                     (openbox.state() == QProcess::Running ? "running" : "ended") + "): " +
-                                     openbox.readAll().toStdString());
+        if (!WaitUntil(windowManagerUp, 60000) || openbox.state() != QProcess::Running) {
+            why = "openbox did not start on " + FDisplay.toStdString() + " (" +
+                  (openbox.state() == QProcess::Running ? "running" : "ended") + "): " +
+                  openbox.readAll().trimmed().toStdString() + "; " + xvfbSaid();
+            return false;
+        }
         if (FTrayHost)
             StartTrayHost();
     }
@@ -123,7 +159,9 @@ public:
     }
 
 private:
-    void Close()
+    void Close() { StopAll(); }
+
+    void StopAll()
     {
         // Newest first, each by its own pid.
         for (auto it = FProcesses.rbegin(); it != FProcesses.rend(); ++it) {
@@ -136,6 +174,8 @@ private:
                 process.waitForFinished(5000);
             }
         }
+        FProcesses.clear();
+        FTrayer = nullptr;
     }
 
 public:
@@ -182,9 +222,7 @@ private:
         process->setProcessEnvironment(env);
         // Xvfb speaks on its standard output (the display number); the others' output is kept
         // for the failure message.
-        if (program == QStringLiteral("Xvfb"))
-            process->setStandardErrorFile(QProcess::nullDevice());
-        else
+        if (program != QStringLiteral("Xvfb"))
             process->setProcessChannelMode(QProcess::MergedChannels);
         process->start(program, args);
         if (!process->waitForStarted())
