@@ -2,7 +2,9 @@
 # for every target of the project.
 add_library(zeltaro_options INTERFACE)
 target_compile_features(zeltaro_options INTERFACE cxx_std_20)
-target_compile_options(zeltaro_options INTERFACE -Wall -Wextra)
+# A function that runs off its end without its value is an error, never a warning: such a
+# slip in a test fixture once crashed every desktop test at random.
+target_compile_options(zeltaro_options INTERFACE -Wall -Wextra -Werror=return-type)
 target_compile_definitions(zeltaro_options INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CAST_TO_ASCII

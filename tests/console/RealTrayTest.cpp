@@ -130,6 +130,7 @@ private:
         }
         if (FTrayHost)
             StartTrayHost();
+        return true;
     }
 
 public:
