@@ -7,8 +7,7 @@
 #include "console/ReadMarking.h"
 #include "console/Settings.h"
 #include "platform/Guard.h"
-#include "kit/DesktopNotifier.h"
-#include "kit/TrayIcon.h"
+#include "kit/DesktopIntegration.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -39,11 +38,11 @@ QStringList TAlertChain::AlertChainHostLines() const
 {
     QStringList lines;
     switch (F.Tray.Kind()) {
-    case TTrayIcon::TKind::XEmbed: lines << ConsoleTexts::ChainTrayXEmbed; break;
-    case TTrayIcon::TKind::StatusNotifier: lines << ConsoleTexts::ChainTrayStatusNotifier; break;
-    case TTrayIcon::TKind::None: lines << ConsoleTexts::ChainTrayNone; break;
+    case TTrayHostKind::XEmbed: lines << ConsoleTexts::ChainTrayXEmbed; break;
+    case TTrayHostKind::StatusNotifier: lines << ConsoleTexts::ChainTrayStatusNotifier; break;
+    case TTrayHostKind::None: lines << ConsoleTexts::ChainTrayNone; break;
     }
-    const QString server = TDesktopNotifier::ServerName();
+    const QString server = F.Tray.NotificationServerName();
     lines << (server.isEmpty() ? ConsoleTexts::ChainNoNotificationServer : ConsoleTexts::ChainNotificationServer.arg(server));
     return lines;
 }

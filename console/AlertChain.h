@@ -11,7 +11,7 @@ class QTabWidget;
 class QWidget;
 class TReadMarking;
 class TSettings;
-class TTrayIcon;
+class TDesktopIntegration;
 
 class TAlertChain : public QObject {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
         QTabWidget *PageControl = nullptr;
         QWidget *TabSheet3 = nullptr;   // "Настройки", where the chain is shown
         TSettings &Settings;
-        TTrayIcon &Tray;
+        TDesktopIntegration &Tray;
         // Plays the sound for "Проверить".
         TReadMarking &Alert;
     };

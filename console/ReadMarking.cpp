@@ -10,7 +10,7 @@
 #include "data/UnitDM.h"
 #include "platform/Exception.h"
 #include "platform/Guard.h"
-#include "kit/TrayIcon.h"
+#include "kit/DesktopIntegration.h"
 
 #include <QPushButton>
 #include <QTimer>

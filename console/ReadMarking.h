@@ -12,7 +12,7 @@ class QPushButton;
 class QTimer;
 class TEventLog;
 class TSettings;
-class TTrayIcon;
+class TDesktopIntegration;
 class TUserList;
 
 class TReadMarking : public QObject {
@@ -26,7 +26,7 @@ public:
     struct TLinks {
         TUserList &UserList;
         const TSettings &Settings;
-        TTrayIcon &Tray;
+        TDesktopIntegration &Tray;
         TEventLog &Log;
         // Without a tray host the window asks for attention itself.
         std::function<void()> AskForAttention;

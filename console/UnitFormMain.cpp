@@ -16,7 +16,7 @@
 #include "console/WindowVisibility.h"
 #include "data/UnitDM.h"
 #include "kit/EnterKeyFilter.h"
-#include "kit/TrayIcon.h"
+#include "kit/DesktopIntegration.h"
 #include "kit/TrayImages.h"
 #include "kit/WindowFont.h"
 #include "kit/WrapCaption.h"
@@ -166,16 +166,15 @@ void TFormMain::ApplyWindowFonts()
 
 void TFormMain::BuildTray()
 {
-    FPopupMenu1 = std::make_unique<QMenu>();
-    FPopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    FD1 = FPopupMenu1->addAction(ExitText);
-    FD1->setObjectName(QStringLiteral("D1"));
-
-    FTrayIcon = new TTrayIcon(this);
+    FTrayIcon = new TDesktopIntegration(this);
     FTrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    // The tray's own menu: it stays reachable while a box or dialog modal to the window is open.
+    QMenu *popupMenu1 = FTrayIcon->Menu();
+    popupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    FD1 = popupMenu1->addAction(ExitText);
+    FD1->setObjectName(QStringLiteral("D1"));
     FTrayIcon->SetIcons(TrayImages());
     FTrayIcon->SetHint(ApplicationTitle());
-    FTrayIcon->SetPopupMenu(FPopupMenu1.get());
     FTrayIcon->SetBalloonActionLabel(ConsoleTexts::UnreadBalloonAction);
     FTrayIcon->SetVisible(true);
 }

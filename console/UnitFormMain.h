@@ -31,7 +31,6 @@
 #include <functional>
 #include <memory>
 
-class QMenu;
 class QAction;
 class TAlertChain;
 class TAnnouncements;
@@ -41,7 +40,7 @@ class TEventLog;
 class TReadMarking;
 class TReplyTemplatesView;
 class TSettings;
-class TTrayIcon;
+class TDesktopIntegration;
 class TUserList;
 class TWindowVisibility;
 namespace Ui {
@@ -103,10 +102,8 @@ private:
     TDataAccess FData;
     TDM *FOfferedDM = nullptr;
     bool FCreateRan = false;
-    TTrayIcon *FTrayIcon = nullptr;
-    // Without a parent: a menu belonging to the window would be blocked with it while a box
-    // or dialog modal to the window is open, and "Выход" must stay reachable then.
-    std::unique_ptr<QMenu> FPopupMenu1;
+    // The tray icon, its menu (PopupMenu1) and the notifications.
+    TDesktopIntegration *FTrayIcon = nullptr;
     QAction *FD1 = nullptr;
     std::unique_ptr<TEventLog> FEventLog;
     TSettings *FSettings = nullptr;

@@ -4,7 +4,7 @@
 // one way out of the message loop is a close that "Выход" has allowed.
 #include "console/WindowVisibility.h"
 #include "platform/Guard.h"
-#include "kit/TrayIcon.h"
+#include "kit/DesktopIntegration.h"
 
 #include <QAction>
 #include <QSessionManager>
@@ -29,17 +29,13 @@ TWindowVisibility::TWindowVisibility(const TLinks &links, QObject *parent)
     ButtonExit->setObjectName(QStringLiteral("ButtonExit"));
     F.PageControl->setCornerWidget(ButtonExit, Qt::TopRightCorner);
     ButtonExit->hide();
-    TimerTrayHost = new QTimer(this);
-    TimerTrayHost->setObjectName(QStringLiteral("TimerTrayHost"));
-    TimerTrayHost->setInterval(1000);
 
-    connect(&F.Tray, &TTrayIcon::Click, this, Guarded([this] { TrayIconClick(); }));
-    connect(&F.Tray, &TTrayIcon::BalloonClick, this, Guarded([this] { TrayIconBalloonClick(); }));
+    connect(&F.Tray, &TDesktopIntegration::Click, this, Guarded([this] { TrayIconClick(); }));
+    connect(&F.Tray, &TDesktopIntegration::BalloonClick, this, Guarded([this] { TrayIconBalloonClick(); }));
     connect(F.D1, &QAction::triggered, this, Guarded([this] { D1Click(); }));
     connect(ButtonExit, &QAbstractButton::clicked, this, Guarded([this] { D1Click(); }));
-    connect(TimerTrayHost, &QTimer::timeout, this, [this] { ShowWayOut(); });
-    connect(&F.Tray, &TTrayIcon::HostChanged, this, Guarded([this](bool available) { TrayHostChanged(available); }));
-    TimerTrayHost->start();
+    connect(&F.Tray, &TDesktopIntegration::HostChanged, this,
+            Guarded([this](TTrayHostKind kind) { TrayHostChanged(kind != TTrayHostKind::None); }));
     ShowWayOut();
     // Effective only under an X11 session manager; elsewhere the session ends the program
     // with SIGTERM, which takes the normal end (see the program entry).
@@ -66,7 +62,7 @@ void TWindowVisibility::PutAway()
 
 void TWindowVisibility::ShowWayOut()
 {
-    // Asked again and again: a tray host may start after the console, or go away.
+    // Asked again whenever the tray host changes: it may start after the console, or go away.
     ButtonExit->setVisible(!CanHideToTray());
 }
 

@@ -11,16 +11,15 @@ class QCloseEvent;
 class QEvent;
 class QPushButton;
 class QTabWidget;
-class QTimer;
 class QWidget;
-class TTrayIcon;
+class TDesktopIntegration;
 
 class TWindowVisibility : public QObject {
     Q_OBJECT
 public:
     struct TLinks {
         QWidget &Window;
-        TTrayIcon &Tray;
+        TDesktopIntegration &Tray;
         // "Выход" in the tray's menu.
         QAction *D1 = nullptr;
         // The page control whose corner holds the window's own "Выход".
@@ -36,7 +35,6 @@ public:
 
     // "Выход" on the window itself, shown only while no tray host is there to hold the menu.
     QPushButton *ButtonExit = nullptr;
-    QTimer *TimerTrayHost = nullptr;    // 1000 ms: notices a tray host coming or going
 
     // From here on a minimise of the window goes to its minimise handler; a start-up that
     // failed earlier leaves minimising as the window system does it.

@@ -1,10 +1,7 @@
 #include "data/sql/CharsetConverter.h"
 
 #include "data/sql/SqlError.h"
-
-#include <QSysInfo>
-#include <cerrno>
-#include <iconv.h>
+#include "platform/CharsetCodec.h"
 
 namespace {
 
@@ -29,13 +26,6 @@ constexpr TSetName SetNames[] = {
     {"euckr", "EUC-KR"}, {"gb2312", "GB2312"}, {"gbk", "GBK"}, {"gb18030", "GB18030"},
     {"big5", "BIG5"},
 };
-
-const char *Utf16Name()
-{
-    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
-}
-
-iconv_t Descriptor(void *handle) { return static_cast<iconv_t>(handle); }
 
 constexpr char16_t Replacement = 0xFFFD;
 
@@ -90,17 +80,9 @@ TCharsetConverter::TCharsetConverter(const QString &mysqlName) : FName(mysqlName
         FUtf8 = true;
         return;
     }
-    const iconv_t decoder = iconv_open(Utf16Name(), system.constData());
-    const iconv_t encoder = iconv_open(system.constData(), Utf16Name());
-    if (decoder == iconv_t(-1) || encoder == iconv_t(-1)) {
-        if (decoder != iconv_t(-1))
-            iconv_close(decoder);
-        if (encoder != iconv_t(-1))
-            iconv_close(encoder);
+    FCodec = OpenCharsetCodec(system);
+    if (!FCodec)
         throw EDatabaseError(QStringLiteral("The character set \"%1\" of the connection cannot be converted on this system").arg(mysqlName));
-    }
-    FDecoder = decoder;
-    FEncoder = encoder;
     FSjis = mysqlName.compare(u"sjis", Qt::CaseInsensitive) == 0;
     if (FSjis)
         FServerLacks = SjisLacks;
@@ -113,27 +95,16 @@ TCharsetConverter::TCharsetConverter(const QString &mysqlName) : FName(mysqlName
     // A set whose every byte stands alone decodes by table, without a converter call per value.
     FSingleByte = true;
     for (int byte = 0; byte < 256 && FSingleByte; ++byte) {
-        char in = static_cast<char>(byte);
-        char16_t out[2] = {};
-        char *inPtr = &in, *outPtr = reinterpret_cast<char *>(out);
-        size_t inLeft = 1, outLeft = sizeof out;
-        iconv(decoder, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(decoder, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) && outLeft == sizeof out - sizeof(char16_t))
-            FTable[byte] = out[0];
-        else if (errno == EILSEQ)
-            FTable[byte] = Replacement;
-        else
-            FSingleByte = false;   // a lead byte waiting for more: a multi-byte set
+        char16_t unit = 0;
+        switch (FCodec->DecodeByte(static_cast<unsigned char>(byte), unit)) {
+        case TCharsetCodec::TByte::Character: FTable[byte] = unit; break;
+        case TCharsetCodec::TByte::Undefined: FTable[byte] = Replacement; break;
+        case TCharsetCodec::TByte::Lead: FSingleByte = false; break;   // waits for more: a multi-byte set
+        }
     }
 }
 
-TCharsetConverter::~TCharsetConverter()
-{
-    if (FDecoder)
-        iconv_close(Descriptor(FDecoder));
-    if (FEncoder)
-        iconv_close(Descriptor(FEncoder));
-}
+TCharsetConverter::~TCharsetConverter() = default;
 
 QString TCharsetConverter::ToUnicode(const char *data, qsizetype size) const
 {
@@ -146,29 +117,7 @@ QString TCharsetConverter::ToUnicode(const char *data, qsizetype size) const
             out[i] = FTable[static_cast<unsigned char>(data[i])];
         return text;
     }
-    // No byte of these sets yields more than one UTF-16 unit, so the input size bounds the output.
-    const iconv_t cd = Descriptor(FDecoder);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    QString text(size, Qt::Uninitialized);
-    char *inPtr = const_cast<char *>(data);
-    size_t inLeft = static_cast<size_t>(size);
-    char *outBegin = reinterpret_cast<char *>(text.data());
-    char *outPtr = outBegin;
-    size_t outLeft = static_cast<size_t>(size) * sizeof(char16_t);
-    while (inLeft > 0) {
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1))
-            break;
-        if (errno == E2BIG || outLeft < sizeof(char16_t))
-            break;
-        // An undefined or cut-off sequence: mark it and go on with the next byte.
-        *reinterpret_cast<char16_t *>(outPtr) = Replacement;
-        outPtr += sizeof(char16_t);
-        outLeft -= sizeof(char16_t);
-        ++inPtr;
-        --inLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    text.truncate((outPtr - outBegin) / qsizetype(sizeof(char16_t)));
+    QString text = FCodec->Decode(data, size);
     if (FSjis)
         text.replace(QChar(SjisBackslash), QLatin1Char('\\'));
     return text;
@@ -178,31 +127,7 @@ QByteArray TCharsetConverter::FromUnicode(QStringView text) const
 {
     if (FUtf8)
         return text.toUtf8();
-    const iconv_t cd = Descriptor(FEncoder);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    // Four bytes per UTF-16 unit covers every set in the table (GB18030 is the widest).
-    QByteArray bytes(text.size() * 4, Qt::Uninitialized);
-    char *inPtr = reinterpret_cast<char *>(const_cast<QChar *>(text.data()));
-    size_t inLeft = static_cast<size_t>(text.size()) * sizeof(char16_t);
-    char *outPtr = bytes.data();
-    size_t outLeft = static_cast<size_t>(bytes.size());
-    while (inLeft > 0) {
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1))
-            break;
-        if (errno == E2BIG || outLeft == 0)
-            break;
-        // A character the set lacks (or half a surrogate pair): one '?' for the whole character.
-        // Half a pair is one unit only, so the character after it survives.
-        const char16_t *units = reinterpret_cast<const char16_t *>(inPtr);
-        const bool pair = QChar::isHighSurrogate(units[0]) && inLeft >= 2 * sizeof(char16_t) && QChar::isLowSurrogate(units[1]);
-        const size_t skip = pair ? 2 * sizeof(char16_t) : sizeof(char16_t);
-        *outPtr++ = '?';
-        --outLeft;
-        inPtr += skip;
-        inLeft -= skip;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    bytes.truncate(outPtr - bytes.data());
+    const QByteArray bytes = FCodec->Encode(text);
     return FServerLacks ? OnlyWhatTheServerHolds(bytes) : bytes;
 }
 
@@ -216,25 +141,10 @@ bool TCharsetConverter::Holds(char32_t character) const
         return character <= 0xFFFF || FName.compare(u"utf8mb4", Qt::CaseInsensitive) == 0;
     if (character < 0x80)
         return true;   // every set of the table keeps ASCII
-    char16_t units[2];
-    qsizetype count = 1;
-    if (QChar::requiresSurrogates(character)) {
-        units[0] = QChar::highSurrogate(character);
-        units[1] = QChar::lowSurrogate(character);
-        count = 2;
-    } else {
-        units[0] = char16_t(character);
-    }
-    const iconv_t cd = Descriptor(FEncoder);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char out[8];
-    char *inPtr = reinterpret_cast<char *>(units);
-    size_t inLeft = size_t(count) * sizeof(char16_t);
-    char *outPtr = out;
-    size_t outLeft = sizeof out;
-    if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == size_t(-1) || inLeft != 0)
+    const std::optional<QByteArray> bytes = FCodec->EncodeCharacter(character);
+    if (!bytes)
         return false;
-    return !FServerLacks || !FServerLacks(reinterpret_cast<const unsigned char *>(out), outPtr - out);
+    return !FServerLacks || !FServerLacks(reinterpret_cast<const unsigned char *>(bytes->constData()), bytes->size());
 }
 
 QList<char32_t> TCharsetConverter::Unheld(QStringView text) const

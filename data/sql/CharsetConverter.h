@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <memory>
+
+class TCharsetCodec;
 
 class TCharsetConverter {
 public:
@@ -39,6 +42,5 @@ private:
     QByteArray OnlyWhatTheServerHolds(const QByteArray &bytes) const;
     bool Holds(char32_t character) const;
     std::array<char16_t, 256> FTable{};  // single-byte sets decode by table
-    void *FDecoder = nullptr;            // iconv_t
-    void *FEncoder = nullptr;
+    std::unique_ptr<TCharsetCodec> FCodec;   // the system's converter; none for UTF-8
 };

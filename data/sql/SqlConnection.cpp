@@ -2,9 +2,9 @@
 
 #include "data/sql/SqlConnectionImpl.h"
 #include "data/sql/SqlQuery.h"
+#include "platform/SocketShutdown.h"
 
 #include <algorithm>
-#include <sys/socket.h>
 
 TSqlConnection::TSqlConnection() : FImpl(std::make_unique<TImpl>(*this)) {}
 
@@ -40,7 +40,7 @@ void TSqlConnection::Cancel()
         // link, on its own thread; a read waiting on it returns at once.
         const std::lock_guard lock(FImpl->LinkGuard);
         if (FImpl->Socket >= 0)
-            ::shutdown(FImpl->Socket, SHUT_RDWR);
+            ShutDownSocket(FImpl->Socket);
     }
     FImpl->Woken.notify_all();
 }

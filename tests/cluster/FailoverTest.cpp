@@ -7,7 +7,7 @@
 #include "tests/support/LogStamp.h"
 
 #include "data/UnitDM.h"
-#include "kit/TrayIcon.h"
+#include "kit/DesktopIntegration.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "tests/console/ConsoleRows.h"
 
 #include "console/ConsoleTexts.h"
-#include "kit/TrayIcon.h"
+#include "kit/DesktopIntegration.h"
 
 #include <QDir>
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "console/ConsoleTexts.h"
 #include "data/UnitDM.h"
 #include "kit/ErrorBox.h"
-#include "kit/TrayIcon.h"
+#include "kit/DesktopIntegration.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -63,8 +63,7 @@ TFormWidgets::TFormWidgets(QWidget &window)
       OpenDialog(Named<QFileDialog>(window, "OpenDialog")),
       LabelAlertChain(Named<QLabel>(window, "LabelAlertChain")),
       ButtonCheckAlert(Named<QPushButton>(window, "ButtonCheckAlert")),
-      TrayIcon(Named<TTrayIcon>(window, "TrayIcon")),
-      TimerTrayHost(Named<QTimer>(window, "TimerTrayHost"))
+      TrayIcon(Named<TDesktopIntegration>(window, "TrayIcon"))
 {
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (top->objectName() == QLatin1String("PopupMenu1")) {

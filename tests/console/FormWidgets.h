@@ -3,7 +3,7 @@
 // accessibility tool or a test robot finds them, never through members of the window.
 #include "kit/DBGrid.h"
 #include "kit/DBMemo.h"
-#include "kit/TrayIcon.h"
+#include "kit/DesktopIntegration.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -71,8 +71,7 @@ struct TFormWidgets {
     QFileDialog *OpenDialog = nullptr;
     QLabel *LabelAlertChain = nullptr;
     QPushButton *ButtonCheckAlert = nullptr;
-    TTrayIcon *TrayIcon = nullptr;
-    QTimer *TimerTrayHost = nullptr;
+    TDesktopIntegration *TrayIcon = nullptr;
     // The tray's menu has no parent (it must stay usable while the window is blocked): found
     // among the top-level widgets, "Выход" in it.
     QMenu *PopupMenu1 = nullptr;

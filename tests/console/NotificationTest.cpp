@@ -3,9 +3,9 @@
 // marking and by the program's end. The server is the test's own, on a private session bus of
 // the test program: it records the calls and sends the signals a real one sends.
 #include "tests/console/ConsoleFixture.h"
-#include "tests/console/StandInDesktop.h"
+#include "tests/support/StandInDesktop.h"
 
-#include "kit/TrayIcon.h"
+#include "kit/DesktopIntegration.h"
 
 #include <QGuiApplication>
 #include <QTest>

@@ -5,7 +5,7 @@
 
 #include "data/UnitDM.h"
 #include "platform/SoundPlayer.h"
-#include "kit/TrayIcon.h"
+#include "kit/DesktopIntegration.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -84,7 +84,7 @@ TEST_F(ReadMarkingTest, AlertStatesFollowTheirEvents)
     InsertSmallFixture(db.Admin());
     ConnectTo(db);
     TFormMain &form = StartQuiet();
-    TTrayIcon &tray = *Parts(form).TrayIcon;
+    TDesktopIntegration &tray = *Parts(form).TrayIcon;
     // A tray stands in to show the balloon (without one, and without a notification server,
     // the balloon waits for one).
     tray.HostProbe = [] { return true; };

@@ -4,7 +4,7 @@
 // administrator would, xwininfo and xprop read what the window system holds, and imagemagick's
 // import takes pictures of the tray icon, its balloon and its menu (written to build/pictures,
 // or to the folder ZELTARO_PICTURES_DIR names).
-#include "tests/console/StandInDesktop.h"
+#include "tests/support/StandInDesktop.h"
 #include "tests/support/ExeFolder.h"
 #include "tests/support/SessionBus.h"
 #include "tests/support/TestFiles.h"

@@ -6,7 +6,7 @@
 
 #include "data/UnitDM.h"
 #include "platform/Autostart.h"
-#include "kit/TrayIcon.h"
+#include "kit/DesktopIntegration.h"
 
 #include <QAbstractButton>
 #include <QDir>

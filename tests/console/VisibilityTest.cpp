@@ -5,7 +5,7 @@
 // X11 session manager and cannot run offscreen; the handler itself is tested here.
 #include "tests/console/ConsoleFixture.h"
 
-#include "kit/TrayIcon.h"
+#include "kit/DesktopIntegration.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +13,6 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
-#include <QTimerEvent>
 
 namespace {
 
@@ -345,16 +344,6 @@ TEST_F(VisibilityTest, TheWindowsWayOutAndCloseFollowTheTrayHost)
     bool trayHost = false;
     TFormMain &form = StartWithTray(false);
     Parts(form).TrayIcon->HostProbe = [&trayHost] { return trayHost; };
-    QTimer *watch = form.findChild<QTimer *>(QStringLiteral("TimerTrayHost"));
-    ASSERT_NE(watch, nullptr);
-    EXPECT_TRUE(watch->isActive());
-
-    // One tick of the watch, as the event loop delivers it.
-    const auto tick = [watch] {
-        QTimerEvent event(watch->timerId());
-        QCoreApplication::sendEvent(watch, &event);
-    };
-    tick();
     EXPECT_TRUE(Parts(form).ButtonExit->isVisible());
     form.close();
     Settle();
@@ -366,7 +355,6 @@ TEST_F(VisibilityTest, TheWindowsWayOutAndCloseFollowTheTrayHost)
     EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
 
     trayHost = true;
-    tick();
     Parts(form).TrayIcon->CheckHost();
     EXPECT_FALSE(Parts(form).ButtonExit->isVisible());
     form.close();

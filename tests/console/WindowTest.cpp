@@ -2,7 +2,7 @@
 // and Enter acting as the conversation page's default button.
 #include "tests/console/ConsoleFixture.h"
 
-#include "kit/TrayIcon.h"
+#include "kit/DesktopIntegration.h"
 #include "kit/TrayImages.h"
 
 #include <QAction>

@@ -1,44 +1,52 @@
 #pragma once
-// The tray icon: three frames stepped every 300 ms while animating, a balloon, a menu, and
-// click reports that count a double click once. Its state is readable, so that tests need no
-// tray host. A tray host that starts after us, or goes away and comes back, is followed: the
-// session bus tells of a StatusNotifier host, the X display of an XEmbed tray.
+// The program on the desktop: its tray icon with the animated frames, the icon's menu, and the
+// alert balloon, shown by the tray or by the desktop's notification server. It follows the
+// tray host that the platform's watcher reports (one that starts after us, goes away, comes
+// back) and tells the program of it. Its state is readable, so that tests need no tray host.
+//
+// Parts: the frames (TTrayAnimation), the tray watcher (platform TTrayHost), the notifier
+// (platform TDesktopNotifier), the menu, and Qt's icon, made only once a tray is there.
+#include "platform/TrayHost.h"
+
 #include <QIcon>
 #include <QList>
 #include <QObject>
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QMenu;
-class TDesktopNotifier;
 class QSystemTrayIcon;
 class QTimer;
+class TDesktopNotifier;
+class TTrayAnimation;
 
-class TTrayIcon : public QObject {
+class TDesktopIntegration : public QObject {
     Q_OBJECT
 public:
-    explicit TTrayIcon(QObject *parent = nullptr);
-    ~TTrayIcon() override;
+    explicit TDesktopIntegration(QObject *parent = nullptr);
+    ~TDesktopIntegration() override;
 
     void SetIcons(const QList<QIcon> &icons);   // the frames; the first one is shown
     void SetHint(const QString &hint);          // tooltip, at most 127 characters
     QString Hint() const;
-    void SetPopupMenu(QMenu *menu);
+    // The icon's menu. It has no parent: a menu that belonged to a window would be blocked
+    // with it while a box or dialog modal to the window is open, and the tray's menu must stay
+    // reachable then.
+    QMenu *Menu() const { return FMenu.get(); }
     void SetVisible(bool visible);
     bool Visible() const;
-    // Whether a tray host is there to show the icon. Asks the system unless HostProbe says
+
+    // Whether a tray host is there to show the icon. Asks the watcher unless HostProbe says
     // otherwise (tests stand in for a tray host with it; the offscreen platform has none).
     bool HostAvailable() const;
     // Which tray holds the icon now.
-    enum class TKind { XEmbed, StatusNotifier, None };
-    TKind Kind() const;
+    TTrayHostKind Kind() const;
     std::function<bool()> HostProbe;
-    // Looks again whether a tray host is there (done every second and whenever the session bus
-    // tells of a StatusNotifier host); HostChanged reports a change.
+    // Looks again whether a tray host is there: done whenever the watcher reports a change,
+    // and by tests after they changed HostProbe. HostChanged reports a change.
     void CheckHost();
-    // Whether the session bus has a StatusNotifier watcher that reports a host, as last heard.
-    bool StatusNotifierHost() const { return FStatusNotifierHost; }
     // Whether Qt's icon exists yet: it is made once a tray host is there, because Qt chooses
     // between a StatusNotifier and an XEmbed tray only once, when the first icon is made.
     bool IconMade() const { return FTray != nullptr; }
@@ -48,8 +56,8 @@ public:
     std::function<QRect()> IconGeometryProbe;
 
     void SetAnimated(bool on);                  // off keeps the frame on display
-    bool Animated() const { return FAnimated; }
-    int IconIndex() const { return FIconIndex; }
+    bool Animated() const;
+    int IconIndex() const;
 
     // Shows a balloon; an empty text is the same as ClearBalloon(). On an XEmbed tray it is Qt's
     // balloon; elsewhere (a StatusNotifier tray, or none) a notification of the desktop's
@@ -61,56 +69,49 @@ public:
     void ClearBalloon();
     bool BalloonOnDisplay() const { return FBalloonOnDisplay; }
     // A balloon that nothing could show when it was asked for (no tray host, no notification
-    // server): it is shown as soon as a tray host or a notification server appears, unless
-    // ClearBalloon comes first.
+    // server, or the watcher's first answers still out): it is shown as soon as a tray host or
+    // a notification server appears, unless ClearBalloon comes first.
     bool BalloonWaiting() const { return !FWaitingText.isEmpty(); }
     // Whether the desktop's notification server holds a notification of ours.
     bool NotificationOnDisplay() const;
+    // The notification server's own name, empty when none answers at once.
+    QString NotificationServerName() const;
     QString LastBalloonTitle() const { return FLastBalloonTitle; }
     QString LastBalloonHint() const { return FLastBalloonHint; }
 
 signals:
     void Click();
     void BalloonClick();
-    // A tray host came (true) or went (false).
-    void HostChanged(bool available);
-
-private slots:
-    void ReadStatusNotifierHost();
+    // A tray host came or went: `kind` is Kind() after it (None: no tray holds the icon).
+    void HostChanged(TTrayHostKind kind);
 
 private:
     // What the tray host reports, turned into one Click or BalloonClick per click of the user.
     void ReportIconPress();
     void ReportBalloonClick();
-    void StepAnimation();
+    // Whether the watcher (or the test's stand-in) has answered.
+    bool HostKnown() const;
     // Whether the balloon goes to the desktop's notification server rather than to Qt.
     bool BalloonThroughNotifier() const;
     void BalloonGone();
-    // The session bus's StatusNotifier watcher and its host, the notification server.
-    void WatchSessionBus();
-    void SetStatusNotifierHost(bool host);
     // Makes Qt's icon once a tray host is there (see IconMade).
     void MakeIcon();
-    bool XEmbedTrayOwned() const;
     void ShowWaitingBalloon();
+    TTrayHost *FHost;
+    TDesktopNotifier *FNotifier;
+    TTrayAnimation *FAnimation;
+    std::unique_ptr<QMenu> FMenu;
     QSystemTrayIcon *FTray = nullptr;           // made by MakeIcon
-    TKind FIconKind = TKind::None;              // the tray Qt chose on a desktop; None: ask Qt
-    bool FStatusNotifierHost = false;
-    bool FHostSeen = false;                     // HostAvailable() at the last CheckHost
-    QTimer *FHostTimer = nullptr;               // 1 s: an XEmbed tray is seen only by looking
-    QTimer *FWaitingTimer = nullptr;            // a tray's icon docks before its balloon shows
+    TTrayHostKind FIconKind = TTrayHostKind::None; // the tray Qt chose, where the icon waited for one; None: ask Qt
+    TTrayHostKind FKindSeen = TTrayHostKind::None; // Kind() at the last CheckHost
+    bool FHostKnownSeen = false;                // HostKnown() at the last CheckHost
+    QTimer *FWaitingTimer;                      // a tray's icon docks before its balloon shows
+    QTimer *FBalloonTimer;                      // the balloon's requested time-out
     QString FHint;
-    QMenu *FMenu = nullptr;
     bool FVisible = false;
     QString FWaitingTitle;
     QString FWaitingText;
-    QTimer *FTimer = nullptr;
-    QTimer *FBalloonTimer = nullptr;    // the balloon's requested time-out
-    TDesktopNotifier *FNotifier = nullptr;
     QString FBalloonActionLabel;
-    QList<QIcon> FIcons;
-    int FIconIndex = 0;
-    bool FAnimated = false;
     bool FBalloonOnDisplay = false;
     QString FLastBalloonTitle;
     QString FLastBalloonHint;

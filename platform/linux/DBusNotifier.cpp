@@ -1,7 +1,8 @@
-#include "kit/DesktopNotifier.h"
+#include "platform/linux/DBusNotifier.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -30,12 +31,20 @@ QDBusMessage CloseCall(uint id)
 
 } // namespace
 
-TDesktopNotifier::TDesktopNotifier(QObject *parent)
-    : QObject(parent)
+TDesktopNotifier *NewDesktopNotifier(QObject *parent)
+{
+    return new TDBusNotifier(parent);
+}
+
+TDBusNotifier::TDBusNotifier(QObject *parent)
+    : TDesktopNotifier(parent)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
+    // A server that starts later can show what nothing could show before.
+    auto *server = new QDBusServiceWatcher(Service, bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(server, &QDBusServiceWatcher::serviceRegistered, this, &TDesktopNotifier::ServerStarted);
     // Every client of the server hears these; the id tells ours.
     bus.connect(QString(), Path, Interface, QStringLiteral("ActionInvoked"), this,
                 SLOT(OnActionInvoked(uint, QString)));
@@ -43,7 +52,7 @@ TDesktopNotifier::TDesktopNotifier(QObject *parent)
                 SLOT(OnNotificationClosed(uint, uint)));
 }
 
-TDesktopNotifier::~TDesktopNotifier()
+TDBusNotifier::~TDBusNotifier()
 {
     if (!FOnDisplay || FId == 0)
         return;
@@ -52,7 +61,7 @@ TDesktopNotifier::~TDesktopNotifier()
         bus.asyncCall(CloseCall(FId), WithdrawAtEndTimeoutMs).waitForFinished();
 }
 
-bool TDesktopNotifier::ServerAvailable()
+bool TDBusNotifier::ServerAvailable() const
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || bus.interface() == nullptr)
@@ -64,7 +73,7 @@ bool TDesktopNotifier::ServerAvailable()
     return activatable.isValid() && activatable.value().contains(Service);
 }
 
-QString TDesktopNotifier::ServerName()
+QString TDBusNotifier::ServerName() const
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -78,7 +87,7 @@ QString TDesktopNotifier::ServerName()
     return reply.arguments().constFirst().toString();
 }
 
-void TDesktopNotifier::Show(const QString &summary, const QString &body, const QString &actionLabel)
+void TDBusNotifier::Show(const QString &summary, const QString &body, const QString &actionLabel)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -86,10 +95,9 @@ void TDesktopNotifier::Show(const QString &summary, const QString &body, const Q
     const QString desktopName = QGuiApplication::desktopFileName();
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(UrgencyNormal));
-    const QString entry = FDesktopEntry.isEmpty() ? desktopName : FDesktopEntry;
-    if (!entry.isEmpty())
-        hints.insert(QStringLiteral("desktop-entry"), entry);
-    const QString icon = FIconName.isEmpty() ? desktopName : FIconName;
+    if (!desktopName.isEmpty())
+        hints.insert(QStringLiteral("desktop-entry"), desktopName);
+    const QString icon = desktopName;
 
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     call << QCoreApplication::applicationName() << FId << icon << summary << body
@@ -115,7 +123,7 @@ void TDesktopNotifier::Show(const QString &summary, const QString &body, const Q
     });
 }
 
-void TDesktopNotifier::Withdraw()
+void TDBusNotifier::Withdraw()
 {
     if (!FOnDisplay)
         return;
@@ -134,7 +142,7 @@ void TDesktopNotifier::Withdraw()
     ++FSerial;
 }
 
-void TDesktopNotifier::OnActionInvoked(uint id, const QString &action)
+void TDBusNotifier::OnActionInvoked(uint id, const QString &action)
 {
     if (id == 0 || id != FId || action != DefaultAction)
         return;
@@ -143,7 +151,7 @@ void TDesktopNotifier::OnActionInvoked(uint id, const QString &action)
     emit Clicked();
 }
 
-void TDesktopNotifier::OnNotificationClosed(uint id, uint reason)
+void TDBusNotifier::OnNotificationClosed(uint id, uint reason)
 {
     Q_UNUSED(reason);
     if (id == 0 || id != FId)

@@ -13,7 +13,9 @@
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QVariantMap>
+#include <atomic>
 
+class QSemaphore;
 class QThread;
 
 // dbus-daemon with the session bus's rules, stopped by its pid.
@@ -78,7 +80,7 @@ class TStandInWatcher : public QObject, protected QDBusContext {
     Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ Items)
     Q_PROPERTY(int ProtocolVersion READ ProtocolVersion)
 public:
-    bool HostRegistered() const { return true; }
+    bool HostRegistered() const { return FHost; }
     int ProtocolVersion() const { return 0; }
     // The bus names of the icons registered with this watcher, oldest first.
     QStringList Items() const;
@@ -91,10 +93,13 @@ public slots:
 signals:
     void StatusNotifierItemRegistered(const QString &service);
     void StatusNotifierHostRegistered();
+    void StatusNotifierHostUnregistered();
 
 private:
+    friend class TStandInDesktop;
     mutable QMutex FLock;
     QStringList FItems;
+    std::atomic<bool> FHost = true;
 };
 
 // The stand-ins on a connection and a thread of their own.
@@ -107,9 +112,15 @@ public:
 
     bool AddNotificationServer();
     void RemoveNotificationServer();
-    // The watcher with its host, as a panel brings them; gone, as when the panel ends.
-    bool AddWatcher();
+    // The watcher with its host, as a panel brings them (or the watcher alone, its host to
+    // come); gone, as when the panel ends.
+    bool AddWatcher(bool withHost = true);
     void RemoveWatcher();
+    // The panel's host registers with the watcher, or leaves it.
+    void RegisterHost();
+    void UnregisterHost();
+    // Holds the stand-ins' thread until `release` is released: what they would answer waits.
+    void Hold(QSemaphore &release);
 
     TStandInNotificationServer &Server() { return *FServer; }
     TStandInWatcher &Watcher() { return *FWatcher; }

@@ -1,4 +1,4 @@
-#include "kit/TrayIcon.h"
+#include "kit/DesktopIntegration.h"
 #include "kit/TrayImages.h"
 
 #include <QCoreApplication>
@@ -14,9 +14,9 @@
 
 namespace {
 
-class TrayIconTest : public ::testing::Test {
+class DesktopIntegrationTest : public ::testing::Test {
 protected:
-    TrayIconTest()
+    DesktopIntegrationTest()
     {
         Tray.SetIcons(TrayImages());
         Tray.SetVisible(true);
@@ -41,12 +41,12 @@ protected:
     static QImage Frame(int index) { return TrayImagePixmaps().at(index).toImage().convertToFormat(QImage::Format_ARGB32); }
 
     bool FHost = true;
-    TTrayIcon Tray;
+    TDesktopIntegration Tray;
 };
 
 } // namespace
 
-TEST_F(TrayIconTest, AnimationStepsThroughTheThreeFramesAndWrapsToTheFirst)
+TEST_F(DesktopIntegrationTest, AnimationStepsThroughTheThreeFramesAndWrapsToTheFirst)
 {
     QTimer *timer = AnimationTimer();
     ASSERT_NE(timer, nullptr);
@@ -68,7 +68,7 @@ TEST_F(TrayIconTest, AnimationStepsThroughTheThreeFramesAndWrapsToTheFirst)
     EXPECT_EQ(Shown(), Frame(1));
 }
 
-TEST_F(TrayIconTest, SwitchingOffKeepsTheFrameOnDisplayAndOnAgainGoesOnFromIt)
+TEST_F(DesktopIntegrationTest, SwitchingOffKeepsTheFrameOnDisplayAndOnAgainGoesOnFromIt)
 {
     QTimer *timer = AnimationTimer();
     Tray.SetAnimated(true);
@@ -85,7 +85,7 @@ TEST_F(TrayIconTest, SwitchingOffKeepsTheFrameOnDisplayAndOnAgainGoesOnFromIt)
     EXPECT_EQ(Tray.IconIndex(), 0);
 }
 
-TEST_F(TrayIconTest, HintIsCutTo127Characters)
+TEST_F(DesktopIntegrationTest, HintIsCutTo127Characters)
 {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x93\xA6"); // two UTF-16 units
     struct TCase {
@@ -109,7 +109,7 @@ TEST_F(TrayIconTest, HintIsCutTo127Characters)
     }
 }
 
-TEST_F(TrayIconTest, BalloonWithTextIsOnDisplayAndAnEmptyTextOrAClearRemovesIt)
+TEST_F(DesktopIntegrationTest, BalloonWithTextIsOnDisplayAndAnEmptyTextOrAClearRemovesIt)
 {
     Tray.ShowBalloon(QStringLiteral("Техподдержка"), QStringLiteral("У вас есть не прочитанные сообщения!"));
     EXPECT_TRUE(Tray.BalloonOnDisplay());
@@ -129,7 +129,7 @@ TEST_F(TrayIconTest, BalloonWithTextIsOnDisplayAndAnEmptyTextOrAClearRemovesIt)
     EXPECT_EQ(Tray.LastBalloonHint(), QString());
 }
 
-TEST_F(TrayIconTest, BalloonCountsAsGoneAfterItsTimeOut)
+TEST_F(DesktopIntegrationTest, BalloonCountsAsGoneAfterItsTimeOut)
 {
     Tray.ShowBalloon(QString(), QStringLiteral("text"));
     QTimer *timeout = Tray.findChild<QTimer *>(QStringLiteral("BalloonTimer"));
@@ -142,12 +142,12 @@ TEST_F(TrayIconTest, BalloonCountsAsGoneAfterItsTimeOut)
 
 // Neither a tray nor a notification server: the balloon waits, and the tray host that comes
 // shows it (after a moment, so that the icon is in the tray first). A clear drops it.
-TEST_F(TrayIconTest, ABalloonThatNothingCanShowWaitsForTheTrayHost)
+TEST_F(DesktopIntegrationTest, ABalloonThatNothingCanShowWaitsForTheTrayHost)
 {
     FHost = false;
     Tray.CheckHost();
-    QSignalSpy changes(&Tray, &TTrayIcon::HostChanged);
-    EXPECT_EQ(Tray.Kind(), TTrayIcon::TKind::None);
+    QSignalSpy changes(&Tray, &TDesktopIntegration::HostChanged);
+    EXPECT_EQ(Tray.Kind(), TTrayHostKind::None);
 
     Tray.ShowBalloon(QStringLiteral("Техподдержка"), QStringLiteral("text"));
     EXPECT_FALSE(Tray.BalloonOnDisplay());
@@ -159,7 +159,7 @@ TEST_F(TrayIconTest, ABalloonThatNothingCanShowWaitsForTheTrayHost)
     FHost = true;
     Tray.CheckHost();
     ASSERT_EQ(changes.size(), 1);
-    EXPECT_TRUE(changes.at(0).at(0).toBool());
+    EXPECT_EQ(changes.at(0).at(0).value<TTrayHostKind>(), TTrayHostKind::XEmbed);
     Tray.CheckHost();
     EXPECT_EQ(changes.size(), 1) << "no change, no report";
     EXPECT_FALSE(Tray.BalloonOnDisplay()) << "shown before the icon is in the tray";
@@ -172,7 +172,7 @@ TEST_F(TrayIconTest, ABalloonThatNothingCanShowWaitsForTheTrayHost)
     FHost = false;
     Tray.CheckHost();
     ASSERT_EQ(changes.size(), 2);
-    EXPECT_FALSE(changes.at(1).at(0).toBool());
+    EXPECT_EQ(changes.at(1).at(0).value<TTrayHostKind>(), TTrayHostKind::None);
     Tray.ShowBalloon(QStringLiteral("Техподдержка"), QStringLiteral("again"));
     ASSERT_TRUE(Tray.BalloonWaiting());
     Tray.ClearBalloon();
@@ -183,10 +183,10 @@ TEST_F(TrayIconTest, ABalloonThatNothingCanShowWaitsForTheTrayHost)
     EXPECT_FALSE(Tray.BalloonOnDisplay());
 }
 
-TEST_F(TrayIconTest, ClicksFromTheTrayAreCountedOnce)
+TEST_F(DesktopIntegrationTest, ClicksFromTheTrayAreCountedOnce)
 {
-    QSignalSpy clicks(&Tray, &TTrayIcon::Click);
-    QSignalSpy balloonClicks(&Tray, &TTrayIcon::BalloonClick);
+    QSignalSpy clicks(&Tray, &TDesktopIntegration::Click);
+    QSignalSpy balloonClicks(&Tray, &TDesktopIntegration::BalloonClick);
     QSystemTrayIcon *tray = QtTray();
 
     emit tray->activated(QSystemTrayIcon::Trigger);
@@ -204,10 +204,10 @@ TEST_F(TrayIconTest, ClicksFromTheTrayAreCountedOnce)
 
 // Qt's XEmbed icon reports a press on the icon while a balloon shows as a balloon click and then
 // as the press. Where the pointer is tells the two apart.
-TEST_F(TrayIconTest, APressOnTheIconWhileABalloonShowsIsAPlainClick)
+TEST_F(DesktopIntegrationTest, APressOnTheIconWhileABalloonShowsIsAPlainClick)
 {
-    QSignalSpy clicks(&Tray, &TTrayIcon::Click);
-    QSignalSpy balloonClicks(&Tray, &TTrayIcon::BalloonClick);
+    QSignalSpy clicks(&Tray, &TDesktopIntegration::Click);
+    QSignalSpy balloonClicks(&Tray, &TDesktopIntegration::BalloonClick);
     QSystemTrayIcon *tray = QtTray();
     QCursor::setPos(500, 740);
     Tray.IconGeometryProbe = [] { return QRect(490, 736, 22, 22); };
@@ -222,10 +222,10 @@ TEST_F(TrayIconTest, APressOnTheIconWhileABalloonShowsIsAPlainClick)
     EXPECT_FALSE(Tray.BalloonOnDisplay());
 }
 
-TEST_F(TrayIconTest, AClickOnTheBalloonItselfIsABalloonClickAndTheNextPressAClick)
+TEST_F(DesktopIntegrationTest, AClickOnTheBalloonItselfIsABalloonClickAndTheNextPressAClick)
 {
-    QSignalSpy clicks(&Tray, &TTrayIcon::Click);
-    QSignalSpy balloonClicks(&Tray, &TTrayIcon::BalloonClick);
+    QSignalSpy clicks(&Tray, &TDesktopIntegration::Click);
+    QSignalSpy balloonClicks(&Tray, &TDesktopIntegration::BalloonClick);
     QCursor::setPos(400, 650);
     Tray.IconGeometryProbe = [] { return QRect(490, 736, 22, 22); };
     Tray.ShowBalloon(QString(), QStringLiteral("text"));
@@ -291,15 +291,15 @@ struct TPressCase {
     int BalloonClicks;
 };
 
-class TrayIconPress : public TrayIconTest, public ::testing::WithParamInterface<TPressCase> {};
+class DesktopIntegrationPress : public DesktopIntegrationTest, public ::testing::WithParamInterface<TPressCase> {};
 
 } // namespace
 
-TEST_P(TrayIconPress, OnlyALeftPressOnTheBalloonIsABalloonClick)
+TEST_P(DesktopIntegrationPress, OnlyALeftPressOnTheBalloonIsABalloonClick)
 {
     const TPressCase &c = GetParam();
-    QSignalSpy clicks(&Tray, &TTrayIcon::Click);
-    QSignalSpy balloonClicks(&Tray, &TTrayIcon::BalloonClick);
+    QSignalSpy clicks(&Tray, &TDesktopIntegration::Click);
+    QSignalSpy balloonClicks(&Tray, &TDesktopIntegration::BalloonClick);
     Tray.ShowBalloon(QString(), QStringLiteral("text"));
     TIconWindow icon(QtTray());
     icon.setGeometry(900, 700, 22, 22);
@@ -323,7 +323,7 @@ TEST_P(TrayIconPress, OnlyALeftPressOnTheBalloonIsABalloonClick)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    TrayIcon, TrayIconPress,
+    DesktopIntegration, DesktopIntegrationPress,
     ::testing::Values(TPressCase{"LeftOnTheIcon", TPressOn::Icon, Qt::LeftButton, 1, 0},
                       TPressCase{"RightOnTheIcon", TPressOn::Icon, Qt::RightButton, 0, 0},
                       TPressCase{"MiddleOnTheIcon", TPressOn::Icon, Qt::MiddleButton, 0, 0},

@@ -1,9 +1,10 @@
-#include "tests/console/StandInDesktop.h"
+#include "tests/support/StandInDesktop.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
 #include <QMutexLocker>
+#include <QSemaphore>
 #include <QThread>
 #include <QUuid>
 #include <csignal>
@@ -148,6 +149,7 @@ void TStandInWatcher::RegisterStatusNotifierItem(const QString &serviceOrPath)
 
 void TStandInWatcher::RegisterStatusNotifierHost(const QString &)
 {
+    FHost = true;
     emit StatusNotifierHostRegistered();
 }
 
@@ -206,9 +208,10 @@ void TStandInDesktop::RemoveNotificationServer()
     });
 }
 
-bool TStandInDesktop::AddWatcher()
+bool TStandInDesktop::AddWatcher(bool withHost)
 {
-    return InThread(FWatcher, [this] {
+    FWatcher->FHost = withHost;
+    return InThread(FWatcher, [this, withHost] {
         QDBusConnection bus(FConnection);
         if (!bus.registerObject(WatcherPath, FWatcher,
                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
@@ -216,7 +219,8 @@ bool TStandInDesktop::AddWatcher()
             !bus.registerService(WatcherName))
             return false;
         // The panel's host registers right after its watcher has taken the name.
-        emit FWatcher->StatusNotifierHostRegistered();
+        if (withHost)
+            emit FWatcher->StatusNotifierHostRegistered();
         return true;
     });
 }
@@ -229,6 +233,28 @@ void TStandInDesktop::RemoveWatcher()
         bus.unregisterObject(WatcherPath);
         return true;
     });
+}
+
+void TStandInDesktop::RegisterHost()
+{
+    InThread(FWatcher, [this] {
+        FWatcher->RegisterStatusNotifierHost(QString());
+        return true;
+    });
+}
+
+void TStandInDesktop::UnregisterHost()
+{
+    InThread(FWatcher, [this] {
+        FWatcher->FHost = false;
+        emit FWatcher->StatusNotifierHostUnregistered();
+        return true;
+    });
+}
+
+void TStandInDesktop::Hold(QSemaphore &release)
+{
+    QMetaObject::invokeMethod(FWatcher, [&release] { release.acquire(); }, Qt::QueuedConnection);
 }
 
 bool TStandInDesktop::ActivateItem(const QString &service) const
