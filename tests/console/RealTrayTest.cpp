@@ -872,7 +872,13 @@ protected:
 </channel>
 )");
         Display.StartOnSessionBus(QStringLiteral("xfce4-panel"), {}, Bus.Address());
-        Display.StartOnSessionBus(QStringLiteral("dunst"), {}, Bus.Address());
+        // dunst's own expiry (10 s) is shorter than the steps below take on a loaded machine;
+        // the notification stays until it is acted on, as the test clicks it.
+        QDir().mkpath(Home.ConfigHome() + QStringLiteral("/dunst"));
+        WriteFile(Home.ConfigHome() + QStringLiteral("/dunst/dunstrc"),
+                  "[urgency_low]\n    timeout = 0\n[urgency_normal]\n    timeout = 0\n[urgency_critical]\n    timeout = 0\n");
+        Display.StartOnSessionBus(QStringLiteral("dunst"), {QStringLiteral("-config"), Home.ConfigHome() + QStringLiteral("/dunst/dunstrc")},
+                                  Bus.Address());
         Check = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(Bus.Address(), QStringLiteral("xfce-check")));
         ASSERT_TRUE(WaitUntil([this] { return WatcherProperty(QStringLiteral("IsStatusNotifierHostRegistered")).toBool(); }))
             << "the panel's StatusNotifier host did not register";
