@@ -60,12 +60,8 @@ public:
         ReturnToEventLoop();
         ThrowErrors("start-up");
         // Each arrival of the list's rows is counted once the window has applied them.
-        std::function<void()> applied = DM->OnUserListArrived;
-        DM->OnUserListArrived = [this, applied] {
-            if (applied)
-                applied();
-            ++FArrivals;
-        };
+        // Connected after the window's own handler, so it runs once that has applied them.
+        QObject::connect(&DM->UserListReader(), &TListReader::Arrived, [this] { ++FArrivals; });
     }
 
     // What an error box would have said, as the case's failure.

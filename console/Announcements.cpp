@@ -83,13 +83,13 @@ void TAnnouncements::AnnouncementTextChanged()
     ShowAnnouncementsLoading();
 }
 
-void TAnnouncements::AnnouncementsArrived()
+void TAnnouncements::AnnouncementsArrived(const TListReading &reading)
 {
     TDM *dm = FData.Module();
     if (dm == nullptr)
         return;
     try {
-        dm->TakeAnnouncements();
+        dm->ShowAnnouncements(reading);
     } catch (...) {
         // The text stays for another attempt.
         FPostedAnnouncement.reset();

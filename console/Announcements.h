@@ -3,6 +3,7 @@
 // recipient's messages, then the list of announcements is read again so the new one shows at
 // the top; the number of recipients beside their choice.
 #include "console/DataAccess.h"
+#include "data/ListReader.h"
 
 #include <QObject>
 #include <QString>
@@ -41,7 +42,7 @@ public:
     // The announcement list read again has arrived: shown, or its error boxed; the box keeps
     // the text of an announcement whose list failed, or that the administrator has changed
     // meanwhile.
-    void AnnouncementsArrived();
+    void AnnouncementsArrived(const TListReading &reading);
     // "Загрузка списка рассылок…" above the list while it is read.
     void ShowAnnouncementsLoading();
     // "Получателей: N" beside the recipients' choice, counted while the page is on view: "…"

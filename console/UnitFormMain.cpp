@@ -6,6 +6,7 @@
 
 #include "console/AlertChain.h"
 #include "console/Announcements.h"
+#include "console/BusyCursor.h"
 #include "console/ConsoleTexts.h"
 #include "console/Conversation.h"
 #include "console/EventLog.h"
@@ -231,17 +232,20 @@ void TFormMain::BindDataSources(TDM &dm)
     FUi->DBGrid2->SetDataSource(&dm.DSNotify);
     FUi->DBMemo1->SetDataSource(&dm.DSNotify);
     // The tick's outcome is reported under its timer's name, as a tick's error is.
-    dm.OnUserListArrived = GuardedTick(FUserList->TimerUserList, [this] { FUserList->UserListArrived(); });
-    dm.OnAnnouncementsArrived = Guarded([this] { FAnnouncements->AnnouncementsArrived(); });
-    dm.OnRecipientCountArrived = [this](std::optional<int> count) { FAnnouncements->RecipientCountArrived(count); };
+    connect(&dm.UserListReader(), &TListReader::Arrived, this,
+            GuardedTick(FUserList->TimerUserList, [this](const TListReading &reading) { FUserList->UserListArrived(reading); }));
+    connect(&dm.AnnouncementReader(), &TListReader::Arrived, this,
+            Guarded([this](const TListReading &reading) { FAnnouncements->AnnouncementsArrived(reading); }));
+    connect(&dm.RecipientCountReader(), &TListReader::Arrived, this, [this, &dm](const TListReading &reading) {
+        FAnnouncements->RecipientCountArrived(dm.RecipientCountOf(reading));
+    });
 }
 
 void TFormMain::ReleaseDataModule()
 {
     if (TDM *dm = FData.Module()) {
-        dm->OnUserListArrived = nullptr;
-        dm->OnAnnouncementsArrived = nullptr;
-        dm->OnRecipientCountArrived = nullptr;
+        for (TListReader *reader : {&dm->UserListReader(), &dm->AnnouncementReader(), &dm->RecipientCountReader()})
+            disconnect(reader, nullptr, this, nullptr);
     }
     FUi->DBGrid1->SetDataSource(nullptr);
     FUi->DBGrid2->SetDataSource(nullptr);
@@ -309,6 +313,7 @@ void TFormMain::CreateDataModule()
         throw Exception(ConsoleTexts::NoDataModule);
     FData.Use(FOfferedDM);
     ::DM = FOfferedDM;
+    InstallBusyCursor(FOfferedDM->FDConnection);
     BindDataSources(*FOfferedDM);
     // A module that cannot load its parameters still exists with its built-in list: the error
     // is shown and start-up goes on to connect.

@@ -132,14 +132,14 @@ void TUserList::TimerUserListTimer()
         dm->FetchUserList();
 }
 
-void TUserList::UserListArrived()
+void TUserList::UserListArrived(const TListReading &reading)
 {
     TDM *dm = FData.Module();
     if (dm == nullptr)
         return;
     const bool startUp = std::exchange(FFirstNotifyTickPending, false);
     try {
-        RefreshUserList([dm] { return dm->TakeUserList(); });
+        RefreshUserList([dm, &reading] { return dm->ShowUserList(reading); });
     } catch (const EMySQLNativeException &error) {
         // The server out of reach (the repair gave up): said above the list until a tick gets
         // through. An error of the statement itself is no outage: the server answered.

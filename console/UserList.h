@@ -3,6 +3,7 @@
 // rows arrive), the unread highlight, NewMessage, the login search, the copy of a login, the
 // column of who has read each user, the way to the next unread user, and the offline line.
 #include "console/DataAccess.h"
+#include "data/ListReader.h"
 
 #include <QObject>
 #include <QString>
@@ -55,9 +56,9 @@ public:
     // window goes on meanwhile; a tick while that reading is under way starts none. The tick
     // goes on when the rows arrive (UserListArrived).
     void TimerUserListTimer();
-    // The tick's rows have arrived: the refresh from remembering the selected user on, then the
-    // rest of the tick. Its error is the tick's (the same log lines and box).
-    void UserListArrived();
+    // The tick's reading has arrived: the refresh from remembering the selected user on, then
+    // the rest of the tick. Its error is the tick's (the same log lines and box).
+    void UserListArrived(const TListReading &reading);
     // Start-up's first tick is under way: its arrival runs the minute's first tick.
     void ExpectFirstTick() { FFirstNotifyTickPending = true; }
     // Draws the rows this administrator has not read in fuchsia; never raises.

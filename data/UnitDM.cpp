@@ -1,8 +1,5 @@
 #include "data/UnitDM.h"
 
-#include <QCoreApplication>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QScopeGuard>
 #include <algorithm>
 #include <exception>
@@ -193,11 +190,6 @@ QStringList WithoutParams(QStringList params, const QStringList &names)
     return params;
 }
 
-bool HasGuiApplication()
-{
-    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-}
-
 } // namespace
 
 TDM::TDM(const QString &exePath, TLogCallback log)
@@ -211,25 +203,34 @@ TDM::TDM(const QString &exePath, TLogCallback log)
       DSUserList(&FDQueryUserList),
       DSNotify(&FDQueryNotify),
       FExePath(exePath),
-      FLog(std::move(log)),
-      FUserListFetcher(std::make_unique<TListFetcher>(QStringLiteral("FDQueryUserList"), RelaxGroupBy)),
-      FNotifyFetcher(std::make_unique<TListFetcher>(QStringLiteral("FDQueryNotify"), RelaxGroupBy)),
-      FRecipientCountFetcher(std::make_unique<TListFetcher>(QStringLiteral("FDQueryRecipientCount"), RelaxGroupBy))
+      FLog(std::move(log))
 {
+    // Nobody to show a reading to: shown here, and an error dropped (its events have been
+    // logged).
+    FUserListReader = MakeReader(TListReader::TRule::RefuseWhileReading, QStringLiteral("FDQueryUserList"),
+                                 UserListErrorPrefix, [this](const TListReading &reading) {
+                                     try {
+                                         ShowUserList(reading);
+                                     } catch (...) {
+                                     }
+                                 });
+    FAnnouncementReader = MakeReader(TListReader::TRule::ReadAgainAfter, QStringLiteral("FDQueryNotify"),
+                                     NotifyErrorPrefix, [this](const TListReading &reading) {
+                                         try {
+                                             ShowAnnouncements(reading);
+                                         } catch (...) {
+                                         }
+                                     });
+    FRecipientCountReader = MakeReader(TListReader::TRule::ReadAgainAfter, QStringLiteral("FDQueryRecipientCount"),
+                                       RecipientCountErrorPrefix,
+                                       [this](const TListReading &reading) { RecipientCountOf(reading); });
+
     FDConnection.Params() = BuiltInParams;
     FDConnection.DefaultTimeouts = WindowTimeouts;
     FDConnection.BeforeConnect = [this] { BeforeConnect(); };
     FDConnection.AfterConnect = [this](TSqlConnection &connection) { AfterConnect(connection); };
     FDConnection.OnError = [this](const EDatabaseError &error) { Log(ConnectionErrorPrefix + error.Message()); };
     FDConnection.OnLost = [this] { Log(ConnectionLostText); };
-    FDConnection.OnBusyBegin = [] {
-        if (HasGuiApplication())
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    };
-    FDConnection.OnBusyEnd = [] {
-        if (HasGuiApplication())
-            QGuiApplication::restoreOverrideCursor();
-    };
 
     FDQueryUserList.SetSQL(UserListSQL);
     FDQueryUserList.DefineField(QStringLiteral("account_id"), TFieldType::Integer, 0, true);
@@ -276,16 +277,13 @@ TDM::~TDM()
     // are stopped on the server too: a reader that only lets go of its link leaves the server
     // grouping millions of announcement copies until it has rows to send.
     std::vector<unsigned long> sessions;
-    for (TListFetcher *fetcher : {FUserListFetcher.get(), FNotifyFetcher.get(), FRecipientCountFetcher.get()}) {
-        const unsigned long session = fetcher->Running() ? fetcher->SessionId() : 0;
-        if (session != 0)
+    for (TListReader *reader : {FUserListReader.get(), FAnnouncementReader.get(), FRecipientCountReader.get()})
+        if (const unsigned long session = reader->Cancel(); session != 0)
             sessions.push_back(session);
-        fetcher->Cancel();
-    }
     StopOnServer(sessions);
-    FUserListFetcher.reset();
-    FNotifyFetcher.reset();
-    FRecipientCountFetcher.reset();
+    FUserListReader.reset();
+    FAnnouncementReader.reset();
+    FRecipientCountReader.reset();
     // The components outlive this body and the log callback (member order), but their
     // handlers point back here: closing the connection must not reach a half-destroyed module.
     for (TSqlQuery *query : {&FDQueryUserList, &FDQueryNotify, &FDQueryMessageList, &FDQuerySend,
@@ -406,7 +404,7 @@ QString StoredText(const QString &typed)
 
 void TDM::ReopenUserList()
 {
-    ++FUserListReadsHere;
+    FUserListReader->ReadElsewhere();
     FDQueryUserList.Close();
     FDQueryUserList.Open();
 }
@@ -414,6 +412,19 @@ void TDM::ReopenUserList()
 TListFetcher::TSettings TDM::FetchSettings() const
 {
     return TListFetcher::TSettings{FDConnection.Params(), VendorLib, FDConnection.Reconnect, ReaderTimeouts};
+}
+
+std::unique_ptr<TListReader> TDM::MakeReader(TListReader::TRule rule, const QString &queryName,
+                                             const QString &queryPrefix, TListReader::TUnclaimed unclaimed)
+{
+    // The readers' connections are set up as the interface connection is (RelaxGroupBy runs on
+    // their threads, and so uses nothing of the module).
+    return std::make_unique<TListReader>(
+        rule, TListReader::TParts{queryName, RelaxGroupBy, [this] { return FetchSettings(); },
+                                  [this, queryPrefix](const std::vector<TListFetcher::TEvent> &events) {
+                                      LogFetchEvents(events, queryPrefix);
+                                  },
+                                  std::move(unclaimed)});
 }
 
 void TDM::LogFetchEvents(const std::vector<TListFetcher::TEvent> &events, const QString &queryPrefix) const
@@ -464,21 +475,13 @@ void TDM::ShowFetched(TSqlQuery &list, TListFetcher::TOutcome &outcome, const QS
 
 bool TDM::FetchUserList()
 {
-    const bool started = FUserListFetcher->Start(FetchSettings(), FDQueryUserList.SQL(), [this](TListFetcher::TOutcome outcome) {
-        Deliver(FArrivedUserList, std::move(outcome), OnUserListArrived, [this] { TakeUserList(); });
-    });
-    if (started)
-        FUserListReadsAtFetch = FUserListReadsHere;
-    return started;
+    return FUserListReader->Read(FDQueryUserList.SQL());
 }
 
-bool TDM::TakeUserList()
+bool TDM::ShowUserList(const TListReading &reading)
 {
-    if (!FArrivedUserList)
-        return false;
-    TListFetcher::TOutcome outcome = std::move(*FArrivedUserList);
-    FArrivedUserList.reset();
-    if (FUserListReadsAtFetch != FUserListReadsHere) {
+    TListFetcher::TOutcome outcome = std::move(*reading.Outcome);
+    if (reading.Stale) {
         LogFetchEvents(outcome.Events, UserListErrorPrefix);
         if (outcome.Error)
             std::rethrow_exception(outcome.Error);
@@ -491,42 +494,12 @@ bool TDM::TakeUserList()
 void TDM::FetchAnnouncements()
 {
     FDQueryNotify.Close();
-    if (FNotifyFetcher->Running()) {
-        FNotifyAgain = true;
-        return;
-    }
-    FNotifyFetcher->Start(FetchSettings(), FDQueryNotify.SQL(), [this](TListFetcher::TOutcome outcome) {
-        if (std::exchange(FNotifyAgain, false)) {
-            // Read before the latest request: what it logged stands, its rows are not shown.
-            LogFetchEvents(outcome.Events, NotifyErrorPrefix);
-            FetchAnnouncements();
-            return;
-        }
-        Deliver(FArrivedNotify, std::move(outcome), OnAnnouncementsArrived, [this] { TakeAnnouncements(); });
-    });
+    FAnnouncementReader->Read(FDQueryNotify.SQL());
 }
 
-void TDM::Deliver(std::optional<TListFetcher::TOutcome> &arrived, TListFetcher::TOutcome &&outcome,
-                  const std::function<void()> &handler, const std::function<void()> &take)
+void TDM::ShowAnnouncements(const TListReading &reading)
 {
-    arrived = std::move(outcome);
-    if (handler) {
-        handler();
-        return;
-    }
-    // Nobody to show it to: shown here, and an error dropped (its events have been logged).
-    try {
-        take();
-    } catch (...) {
-    }
-}
-
-void TDM::TakeAnnouncements()
-{
-    if (!FArrivedNotify)
-        return;
-    TListFetcher::TOutcome outcome = std::move(*FArrivedNotify);
-    FArrivedNotify.reset();
+    TListFetcher::TOutcome outcome = std::move(*reading.Outcome);
     ShowFetched(FDQueryNotify, outcome, NotifyErrorPrefix);
 }
 
@@ -619,33 +592,25 @@ void TDM::PostAnnouncement(const QString &text, bool androidOnly)
 
 void TDM::FetchRecipientCount(bool androidOnly)
 {
-    if (FRecipientCountFetcher->Running()) {
-        FRecipientCountAgain = androidOnly;
-        return;
-    }
     QStringList sql = RecipientCountSQL;
     if (androidOnly)
         sql << AndroidRecipientsClause;
-    FRecipientCountFetcher->Start(FetchSettings(), sql, [this](TListFetcher::TOutcome outcome) {
-        if (const std::optional<bool> again = std::exchange(FRecipientCountAgain, std::nullopt)) {
-            // Counted for a choice that has changed since: what it logged stands, its number
-            // is not shown.
-            LogFetchEvents(outcome.Events, RecipientCountErrorPrefix);
-            FetchRecipientCount(*again);
-            return;
-        }
-        TSqlQuery &count = FDQueryRecipientCount;
-        std::optional<int> recipients;
-        try {
-            ShowFetched(count, outcome, RecipientCountErrorPrefix);
-            recipients = count.FieldByName(QStringLiteral("recipients")).AsInteger();
-        } catch (const EDatabaseError &) {
-            // Logged by the events above; the page shows the count as unknown.
-        }
-        count.Close();
-        if (OnRecipientCountArrived)
-            OnRecipientCountArrived(recipients);
-    });
+    FRecipientCountReader->Read(sql);
+}
+
+std::optional<int> TDM::RecipientCountOf(const TListReading &reading)
+{
+    TListFetcher::TOutcome outcome = std::move(*reading.Outcome);
+    TSqlQuery &count = FDQueryRecipientCount;
+    std::optional<int> recipients;
+    try {
+        ShowFetched(count, outcome, RecipientCountErrorPrefix);
+        recipients = count.FieldByName(QStringLiteral("recipients")).AsInteger();
+    } catch (const EDatabaseError &) {
+        // Logged by the events above; the page shows the count as unknown.
+    }
+    count.Close();
+    return recipients;
 }
 
 void TDM::ReopenAnnouncements()

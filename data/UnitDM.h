@@ -1,7 +1,7 @@
 #pragma once
 // The data module: the console's only door to the support database. It owns the connection,
 // the fixed statements and their data sources, and reports every database error to the log.
-#include "data/ListFetcher.h"
+#include "data/ListReader.h"
 #include "data/sql/SqlConnection.h"
 #include "data/sql/SqlQuery.h"
 #include "platform/Version.h"
@@ -74,33 +74,34 @@ public:
     // The user list read again from the server; left closed when that fails.
     void ReopenUserList();
 
-    // ---- the big reads, each on a connection and a thread of its own --------------------
-    // The window goes on while the server answers. What a read brought, rows or error, arrives
-    // in this thread's event loop: OnUserListArrived or OnAnnouncementsArrived is called, and
-    // the handler shows it with TakeUserList or TakeAnnouncements (without a handler the module
+    // ---- the big reads, each on a reader of its own (a connection and a thread) -----------
+    // The window goes on while the server answers. Each reading that counts is handed over
+    // once by its reader's Arrived, in this thread's event loop, and shown with ShowUserList,
+    // ShowAnnouncements or RecipientCountOf (when nothing is connected to a reader, the module
     // shows it itself and drops an error, which its events have logged).
 
     // Starts reading the user list again; false, and nothing starts, while the last reading
     // has not arrived.
     bool FetchUserList();
-    bool UserListFetching() const { return FUserListFetcher->Running(); }
+    bool UserListFetching() const { return FUserListReader->Reading(); }
     // The server's number for the user-list reader's session (0: none open).
-    unsigned long UserListReaderSession() const { return FUserListFetcher->SessionId(); }
-    // The reading that arrived, shown: the list is closed, the lines of the reading's error
+    unsigned long UserListReaderSession() const { return FUserListReader->SessionId(); }
+    // A reading of the user list, shown: the list is closed, the lines of the reading's error
     // events are logged in their order, then its rows are shown with the first one current,
     // or its error is raised and the list stays closed (a link the repair gave up on closes
-    // the connection too, as it would have here). False, and the list stays as it is, when it
-    // was read again here after that reading started: the rows on show are the newer ones (a
-    // failure is still logged and raised).
-    bool TakeUserList();
+    // the connection too, as it would have here). False, and the list stays as it is, when the
+    // reading is stale: the rows on show are the newer ones (a failure is still logged and
+    // raised).
+    bool ShowUserList(const TListReading &reading);
     // Closes the announcement list and starts reading it again; a request while a reading is
     // under way makes one more reading after it, whose rows are the ones shown.
     void FetchAnnouncements();
-    bool AnnouncementsFetching() const { return FNotifyFetcher->Running(); }
-    // As TakeUserList, for the announcement list.
-    void TakeAnnouncements();
-    std::function<void()> OnUserListArrived;
-    std::function<void()> OnAnnouncementsArrived;
+    bool AnnouncementsFetching() const { return FAnnouncementReader->Reading(); }
+    // As ShowUserList, for the announcement list.
+    void ShowAnnouncements(const TListReading &reading);
+    TListReader &UserListReader() { return *FUserListReader; }
+    TListReader &AnnouncementReader() { return *FAnnouncementReader; }
+    TListReader &RecipientCountReader() { return *FRecipientCountReader; }
     // The current user's account number; 0 when the list is closed or empty.
     int CurrentAccount();
     // The current user's login; empty when the list is closed or empty.
@@ -135,12 +136,13 @@ public:
     void ReopenAnnouncements();
     // Counts on a reader of its own how many users an announcement would reach now: every
     // user, or the users of the Android clients only (the announcement's own clause). The
-    // count arrives through OnRecipientCountArrived, or nothing when it failed (logged under
-    // the count's prefix). A request while a count is under way makes one more after it, for
-    // the latest choice, and only that one arrives.
+    // count's reading arrives through RecipientCountReader; a request while a count is under
+    // way makes one more after it, for the latest choice, and only that one arrives.
     void FetchRecipientCount(bool androidOnly);
-    bool RecipientCountFetching() const { return FRecipientCountFetcher->Running(); }
-    std::function<void(std::optional<int>)> OnRecipientCountArrived;
+    bool RecipientCountFetching() const { return FRecipientCountReader->Reading(); }
+    // The number a count's reading brought; nothing when it failed (logged under the count's
+    // prefix).
+    std::optional<int> RecipientCountOf(const TListReading &reading);
 
     QString VendorLib;
     QString FFileNameDBINI;
@@ -167,21 +169,11 @@ private:
     TListFetcher::TSettings FetchSettings() const;
     void LogFetchEvents(const std::vector<TListFetcher::TEvent> &events, const QString &queryPrefix) const;
     void ShowFetched(TSqlQuery &list, TListFetcher::TOutcome &outcome, const QString &queryPrefix);
-    // Keeps what arrived in `arrived` and calls the handler, which takes it; `take` without one.
-    void Deliver(std::optional<TListFetcher::TOutcome> &arrived, TListFetcher::TOutcome &&outcome,
-                 const std::function<void()> &handler, const std::function<void()> &take);
+    std::unique_ptr<TListReader> MakeReader(TListReader::TRule rule, const QString &queryName,
+                                            const QString &queryPrefix, TListReader::TUnclaimed unclaimed);
     QString FExePath;
     TLogCallback FLog;
-    std::unique_ptr<TListFetcher> FUserListFetcher;
-    std::unique_ptr<TListFetcher> FNotifyFetcher;
-    std::unique_ptr<TListFetcher> FRecipientCountFetcher;
-    // The choice of a count asked for while one was under way.
-    std::optional<bool> FRecipientCountAgain;
-    std::optional<TListFetcher::TOutcome> FArrivedUserList;
-    std::optional<TListFetcher::TOutcome> FArrivedNotify;
-    // Synchronous readings of the user list so far, and their number when the fetch under way
-    // started: a reading here since then makes its rows stale.
-    quint64 FUserListReadsHere = 0;
-    quint64 FUserListReadsAtFetch = 0;
-    bool FNotifyAgain = false;
+    std::unique_ptr<TListReader> FUserListReader;
+    std::unique_ptr<TListReader> FAnnouncementReader;
+    std::unique_ptr<TListReader> FRecipientCountReader;
 };

@@ -4,8 +4,6 @@
 #include "tests/data/DMFixture.h"
 #include "tests/support/Readings.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -242,29 +240,4 @@ TEST(DMConnectDB, RaisesTheBlocksErrorElseTheFirstAttempts)
             EXPECT_EQ(logged[1], u"FDConnectionError: "_s + logged[0].mid(c.LoggedOnArrival.size()));
         }
     }
-}
-
-// While the layer waits for the server the wait cursor shows, and it is gone again afterwards,
-// also after an error.
-TEST(DMBusyCursor, ShownDuringDatabaseWorkAndRestoredAfter)
-{
-    ASSERT_NE(qobject_cast<QGuiApplication *>(QCoreApplication::instance()), nullptr);
-    TScratchDatabase db;
-    TConnectedDM connected(db.ConnectionParams());
-    TDM &dm = *connected.DM;
-    std::vector<bool> waitShown;
-    auto begin = dm.FDConnection.OnBusyBegin;
-    dm.FDConnection.OnBusyBegin = [&] {
-        begin();
-        const QCursor *cursor = QGuiApplication::overrideCursor();
-        waitShown.push_back(cursor && cursor->shape() == Qt::WaitCursor);
-    };
-    ASSERT_TRUE(dm.ConnectDB());
-    ASSERT_TRUE(WaitForReadings(dm));
-    dm.FDQueryMarkAsRead.SetSQL({u"UPDATE no_such_table SET x = 1"_s});
-    EXPECT_THROW(dm.FDQueryMarkAsRead.ExecSQL(), EMySQLNativeException);
-
-    ASSERT_FALSE(waitShown.empty());
-    EXPECT_EQ(std::count(waitShown.begin(), waitShown.end(), false), 0);
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }

@@ -1,0 +1,70 @@
+#include "data/ListReader.h"
+
+#include <QMetaMethod>
+#include <utility>
+
+TListReader::TListReader(TRule rule, TParts parts, QObject *parent)
+    : QObject(parent), FRule(rule), FParts(std::move(parts)),
+      FFetcher(std::make_unique<TListFetcher>(FParts.QueryName, FParts.AfterConnect))
+{
+}
+
+TListReader::~TListReader()
+{
+    Stop();
+}
+
+bool TListReader::Read(const QStringList &sql)
+{
+    if (!FFetcher || FCancelled)
+        return false;
+    if (FFetcher->Running()) {
+        if (FRule == TRule::RefuseWhileReading)
+            return false;
+        FAgain = sql;
+        return true;
+    }
+    Start(sql);
+    return true;
+}
+
+void TListReader::Start(const QStringList &sql)
+{
+    const TListFetcher::TSettings settings = FParts.Settings ? FParts.Settings() : TListFetcher::TSettings{};
+    if (FFetcher->Start(settings, sql, [this](TListFetcher::TOutcome outcome) { Finished(std::move(outcome)); }))
+        FReadsElsewhereAtStart = FReadsElsewhere;
+}
+
+void TListReader::Finished(TListFetcher::TOutcome &&outcome)
+{
+    if (std::optional<QStringList> again = std::exchange(FAgain, std::nullopt)) {
+        // Read before the latest request: what it logged stands, its rows are not shown.
+        if (FParts.PassedEvents)
+            FParts.PassedEvents(outcome.Events);
+        Start(*again);
+        return;
+    }
+    TListReading reading{std::make_shared<TListFetcher::TOutcome>(std::move(outcome)),
+                         FReadsElsewhereAtStart != FReadsElsewhere};
+    if (isSignalConnected(QMetaMethod::fromSignal(&TListReader::Arrived)))
+        emit Arrived(reading);
+    else if (FParts.Unclaimed)
+        FParts.Unclaimed(reading);
+}
+
+unsigned long TListReader::Cancel()
+{
+    if (!FFetcher || FCancelled)
+        return 0;
+    const unsigned long session = FFetcher->Running() ? FFetcher->SessionId() : 0;
+    FAgain.reset();
+    FFetcher->Cancel();
+    FCancelled = true;
+    return session;
+}
+
+void TListReader::Stop()
+{
+    Cancel();
+    FFetcher.reset();
+}
