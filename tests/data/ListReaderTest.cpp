@@ -4,10 +4,9 @@
 // server.
 #include "data/ListReader.h"
 #include "tests/data/DMFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -33,19 +32,6 @@ protected:
                                       [this](const std::vector<TListFetcher::TEvent> &) { ++Passed; }, nullptr});
         QObject::connect(reader.get(), &TListReader::Arrived, [this](const TListReading &reading) { Arrived.push_back(reading); });
         return reader;
-    }
-
-    // Runs the event loop until `done` holds; false after a minute.
-    static bool WaitUntil(const std::function<bool()> &done)
-    {
-        const QDeadlineTimer deadline(60000);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(2);
-        }
-        return true;
     }
 
     // The statement the server runs for `session` now (empty: none).
