@@ -252,12 +252,6 @@ TFetchedRows TSqlQuery::TakeRows()
     return rows;
 }
 
-TFetchedRows::TFetchedRows() = default;
-TFetchedRows::~TFetchedRows() = default;
-TFetchedRows::TFetchedRows(TFetchedRows &&other) noexcept = default;
-TFetchedRows &TFetchedRows::operator=(TFetchedRows &&other) noexcept = default;
-int TFetchedRows::RowCount() const { return FResult ? FResult->RowCount() : 0; }
-
 void TSqlQuery::Close()
 {
     if (FResult)

@@ -1,6 +1,7 @@
 #pragma once
 // A statement kept as a list of lines, with :name parameters, persistent field definitions,
 // all rows fetched at open, and a current row that data-aware controls follow.
+#include "data/sql/FetchedRows.h"
 #include "data/sql/SqlError.h"
 
 #include <QDate>
@@ -73,23 +74,6 @@ private:
     TKind FKind = TKind::Null;
     qint64 FInteger = 0;
     QString FString;
-};
-
-// The rows of an opened query taken out of it, to be shown by another query of the same
-// statement: fetched on a connection and a thread of their own, shown on the interface thread.
-// They need no connection any more and carry their own character set.
-class TFetchedRows {
-public:
-    TFetchedRows();
-    ~TFetchedRows();
-    TFetchedRows(TFetchedRows &&other) noexcept;
-    TFetchedRows &operator=(TFetchedRows &&other) noexcept;
-    bool Empty() const { return FResult == nullptr; }
-    int RowCount() const;
-
-private:
-    friend class TSqlQuery;
-    std::unique_ptr<TSqlResult> FResult;
 };
 
 class TSqlQuery : public QObject {
