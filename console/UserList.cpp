@@ -61,13 +61,10 @@ void TUserList::UserRefresh()
     TDM *dm = FData.Module();
     if (dm == nullptr)
         return;
-    RefreshUserList([dm] {
-        dm->ReopenUserList();
-        return true;
-    });
+    RefreshUserList([dm]() -> std::optional<TUnreadUsers> { return dm->ReopenUserList(); });
 }
 
-void TUserList::RefreshUserList(const std::function<bool()> &reread)
+void TUserList::RefreshUserList(const std::function<std::optional<TUnreadUsers>()> &reread)
 {
     // The column is named afresh at each refresh, so a changed number counts without Save; a
     // number that names no column finds nobody unread.
@@ -95,28 +92,26 @@ void TUserList::RefreshUserList(const std::function<bool()> &reread)
     int remembered = list.Active() ? SelectedAccount() : FKeptAccount;
     FKeptAccount = remembered;
 
-    if (!reread())
+    const std::optional<TUnreadUsers> unread = reread();
+    if (!unread)
         return;
     if (!FUserListShown)
         remembered = SelectedAccount();
     FUserListShown = true;
 
     NewMessage = false;
-
     const TField &account = dm.UserAccountField();
-    const TField *flag = flagColumn ? &dm.UserReadFlag(*flagColumn) : nullptr;
-    // Rows below the selected user are not looked at: only an unread user at or above the
-    // selection counts. Running off the end leaves the last row current.
+    // Running off the end leaves the last row current.
     bool found = false;
     while (!list.Eof()) {
-        if (flag != nullptr && IsUnread(*flag))
-            NewMessage = true;
         if (account.AsInteger() == remembered) {
             found = true;
             break;
         }
         list.Next();
     }
+    // Only an unread user at or above the selection counts; rows below it are not looked at.
+    NewMessage = flagColumn && unread->AtOrAbove(*flagColumn, list.RecNo() - 1);
     FKeptAccount = SelectedAccount();
     // The user remembered is gone from the list and another one is selected now: a reply typed
     // next must not go to that other user under the first one's messages, so the conversation

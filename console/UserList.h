@@ -49,7 +49,8 @@ public:
     // off, 1000 ms: the first-tick marker of the list refresh
     QTimer *TimerUserList = nullptr;
 
-    // Re-queries the list here, keeps the selected user and recomputes NewMessage. Raises.
+    // Re-queries the list here, keeps the selected user and sets NewMessage from where the
+    // data side found the unread users. Raises.
     // Read marking's refresh: the statement before it has to be in the list it shows.
     void UserRefresh();
     // The tick: the list is read again on the data module's own connection for it, and the
@@ -81,8 +82,9 @@ public:
 
 private:
     // The refresh of the user list from remembering the selected user on, around `reread`,
-    // which brings the rows (false: none newer than those on show, and the walk is skipped).
-    void RefreshUserList(const std::function<bool()> &reread);
+    // which brings the rows and where their unread users are (nothing: no rows newer than
+    // those on show, and the walk is skipped).
+    void RefreshUserList(const std::function<std::optional<TUnreadUsers>()> &reread);
     // The rest of the tick once its refresh got through.
     void FinishUserListTick();
 

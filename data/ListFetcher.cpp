@@ -2,37 +2,29 @@
 
 #include <QObject>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <utility>
 
-namespace {
-
-// How long the end of the program waits for a fetch it has cancelled. A read or a repair's
-// wait returns at once; only a connect still under way (its own timeout) can take longer.
-constexpr auto CancelWait = std::chrono::seconds(3);
-
-} // namespace
-
-// What both threads hold. The fetcher's thread keeps it alive when the owner has gone without
-// waiting for it.
+// The fetcher's state, shared by its owner and its one thread. The owner always joins the
+// thread before this goes (nothing here outlives the fetcher).
 struct TListFetcher::TShared {
     QString QueryName;
     std::function<void(TSqlConnection &)> AfterConnect;
+    QStringList ReadFlagColumns;
 
     std::mutex Guard;
-    std::condition_variable Woken;
+    std::condition_variable_any Woken;
     std::deque<std::function<void()>> Jobs;
+    // Cancelled: no outcome is posted, and a connection made from now on is cancelled at once.
     bool Stopping = false;
-    bool Exited = false;
-    // The receiver of the outcomes, on the owner's thread; null once the owner has gone.
+    // The receiver of the outcomes, on the owner's thread.
     QObject *Receiver = nullptr;
     // The connection of the fetcher's thread, reachable for Cancel while it exists.
     TSqlConnection *Connection = nullptr;
-    std::thread Thread;
     std::atomic<unsigned long> SessionId{0};
 
     // Fetcher's thread only.
@@ -40,19 +32,18 @@ struct TListFetcher::TShared {
     std::unique_ptr<TSqlQuery> Query;
     std::vector<TEvent> *Events = nullptr;
 
-    void Run();
+    void Run(const std::stop_token &stop);
     void Fetch(const TSettings &settings, const QStringList &sql, TOutcome &outcome);
     void Release();
 };
 
-void TListFetcher::TShared::Run()
+void TListFetcher::TShared::Run(const std::stop_token &stop)
 {
     for (;;) {
         std::function<void()> job;
         {
             std::unique_lock lock(Guard);
-            Woken.wait(lock, [this] { return Stopping || !Jobs.empty(); });
-            if (Stopping)
+            if (!Woken.wait(lock, stop, [this] { return !Jobs.empty(); }))
                 break;
             job = std::move(Jobs.front());
             Jobs.pop_front();
@@ -60,9 +51,6 @@ void TListFetcher::TShared::Run()
         job();
     }
     Release();
-    const std::lock_guard lock(Guard);
-    Exited = true;
-    Woken.notify_all();
 }
 
 void TListFetcher::TShared::Release()
@@ -104,7 +92,7 @@ void TListFetcher::TShared::Fetch(const TSettings &settings, const QStringList &
         };
         const std::lock_guard lock(Guard);
         Connection = &connection;
-        // The owner went while this thread was on its way here.
+        // Cancelled while this thread was on its way here.
         if (Stopping)
             connection.Cancel();
     }
@@ -123,6 +111,7 @@ void TListFetcher::TShared::Fetch(const TSettings &settings, const QStringList &
     Events = &outcome.Events;
     try {
         Query->Open();
+        outcome.Unread = TUnreadUsers::Survey(*Query, ReadFlagColumns);
         outcome.Rows = Query->TakeRows();
     } catch (...) {
         outcome.Error = std::current_exception();
@@ -133,16 +122,21 @@ void TListFetcher::TShared::Fetch(const TSettings &settings, const QStringList &
         SessionId = 0;
 }
 
-TListFetcher::TListFetcher(const QString &queryName, std::function<void(TSqlConnection &)> afterConnect)
-    : F(std::make_shared<TShared>())
+TListFetcher::TListFetcher(const QString &queryName, std::function<void(TSqlConnection &)> afterConnect,
+                           const QStringList &readFlagColumns)
+    : F(std::make_unique<TShared>())
 {
     F->QueryName = queryName;
     F->AfterConnect = std::move(afterConnect);
+    F->ReadFlagColumns = readFlagColumns;
     F->Receiver = new QObject();
 }
 
 void TListFetcher::Cancel()
 {
+    FRunning = false;
+    FCancelled = true;
+    FThread.request_stop();
     const std::lock_guard lock(F->Guard);
     F->Stopping = true;
     F->Jobs.clear();
@@ -154,19 +148,12 @@ void TListFetcher::Cancel()
 TListFetcher::~TListFetcher()
 {
     Cancel();
-    std::unique_lock lock(F->Guard);
-    const bool exited = !F->Thread.joinable() || F->Woken.wait_for(lock, CancelWait, [this] { return F->Exited; });
-    // Outcomes already posted die with their receiver; one the thread has still to post finds
-    // none.
-    QObject *receiver = std::exchange(F->Receiver, nullptr);
-    lock.unlock();
-    delete receiver;
-    if (F->Thread.joinable()) {
-        if (exited)
-            F->Thread.join();
-        else
-            F->Thread.detach();
-    }
+    // Bounded: a cancelled statement or repair returns at once, and a connect under way ends
+    // by its link's connect time-out, after which the cancelled link goes no further.
+    if (FThread.joinable())
+        FThread.join();
+    // Outcomes posted and not yet handed over die with their receiver.
+    delete F->Receiver;
 }
 
 unsigned long TListFetcher::SessionId() const
@@ -176,30 +163,26 @@ unsigned long TListFetcher::SessionId() const
 
 bool TListFetcher::Start(const TSettings &settings, const QStringList &sql, std::function<void(TOutcome)> done)
 {
-    if (FRunning)
+    if (FRunning || FCancelled)
         return false;
     FRunning = true;
-    const std::shared_ptr<TShared> shared = F;
     // The receiver lives on this thread: the outcome is handed over in its event loop.
     const auto handOver = [this, done = std::move(done)](std::shared_ptr<TOutcome> outcome) {
         FRunning = false;
         done(std::move(*outcome));
     };
-    std::weak_ptr<TShared> weak = F;
-    auto job = [weak, settings, sql, handOver]() {
-        const std::shared_ptr<TShared> shared = weak.lock();
-        if (!shared)
-            return;
+    TShared *shared = F.get();
+    auto job = [shared, settings, sql, handOver]() {
         auto outcome = std::make_shared<TOutcome>();
         shared->Fetch(settings, sql, *outcome);
         const std::lock_guard lock(shared->Guard);
-        if (shared->Receiver)
+        if (!shared->Stopping)
             QMetaObject::invokeMethod(shared->Receiver, [handOver, outcome] { handOver(outcome); }, Qt::QueuedConnection);
     };
     const std::lock_guard lock(shared->Guard);
     shared->Jobs.push_back(std::move(job));
-    if (!shared->Thread.joinable())
-        shared->Thread = std::thread([shared] { shared->Run(); });
+    if (!FThread.joinable())
+        FThread = std::jthread([shared](const std::stop_token &stop) { shared->Run(stop); });
     shared->Woken.notify_all();
     return true;
 }

@@ -3,6 +3,7 @@
 // server answers a big read. The only place of the console that knows about threads: the
 // connection and its query live and die on the fetcher's thread, and what they fetched, the
 // rows or the error, comes back to the thread that asked, in its event loop, as a plain value.
+#include "data/UnreadUsers.h"
 #include "data/sql/SqlConnection.h"
 #include "data/sql/SqlQuery.h"
 
@@ -10,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class TListFetcher {
@@ -33,14 +35,16 @@ public:
         TFetchedRows Rows;              // empty when the fetch failed
         std::exception_ptr Error;       // what the fetch raised; null when it got its rows
         std::vector<TEvent> Events;     // its error events, in the order they fired
+        TUnreadUsers Unread;            // surveyed with the rows, under the fetcher's flag columns
     };
 
     // `queryName` names the fetcher's query in its errors, as the interface's query is named;
-    // `afterConnect` runs on the fetcher's thread after each connect of its connection.
-    TListFetcher(const QString &queryName, std::function<void(TSqlConnection &)> afterConnect);
-    // Cancels (as Cancel) and waits for the thread, a few seconds at most: a thread still
-    // waiting for a connect then is left to the end of the process, and what it fetches goes
-    // nowhere.
+    // `afterConnect` runs on the fetcher's thread after each connect of its connection; the
+    // rows are surveyed there for the users unread under `readFlagColumns` (none: no survey).
+    TListFetcher(const QString &queryName, std::function<void(TSqlConnection &)> afterConnect,
+                 const QStringList &readFlagColumns = {});
+    // Cancels (as Cancel) and waits for the thread: at once, or for a connect under way until
+    // its link's connect time-out (TSettings.DefaultTimeouts.Login, or the parameters').
     ~TListFetcher();
     TListFetcher(const TListFetcher &) = delete;
     TListFetcher &operator=(const TListFetcher &) = delete;
@@ -51,7 +55,8 @@ public:
     bool Start(const TSettings &settings, const QStringList &sql, std::function<void(TOutcome)> done);
     bool Running() const { return FRunning; }
     // Stops a fetch under way without waiting for it: a statement waiting for the server fails
-    // at once, a repair gives up, no outcome arrives, and the fetcher takes no more work.
+    // at once, a repair gives up, no outcome arrives, and the fetcher takes no more work
+    // (Running is false, Start refuses).
     void Cancel();
     // The server's number for the fetcher's session (0: none open): to tell it from the
     // window's own in a server's process list, and to stop its statement on the server.
@@ -59,6 +64,11 @@ public:
 
 private:
     struct TShared;
-    std::shared_ptr<TShared> F;
+    std::unique_ptr<TShared> F;
+    // Owner's thread only.
     bool FRunning = false;
+    bool FCancelled = false;
+    // The one thread, started at the first fetch and joined by the destructor (declared last:
+    // it goes first).
+    std::jthread FThread;
 };

@@ -5,7 +5,7 @@
 
 TListReader::TListReader(TRule rule, TParts parts, QObject *parent)
     : QObject(parent), FRule(rule), FParts(std::move(parts)),
-      FFetcher(std::make_unique<TListFetcher>(FParts.QueryName, FParts.AfterConnect))
+      FFetcher(std::make_unique<TListFetcher>(FParts.QueryName, FParts.AfterConnect, FParts.ReadFlagColumns))
 {
 }
 
@@ -16,7 +16,7 @@ TListReader::~TListReader()
 
 bool TListReader::Read(const QStringList &sql)
 {
-    if (!FFetcher || FCancelled)
+    if (!FFetcher)
         return false;
     if (FFetcher->Running()) {
         if (FRule == TRule::RefuseWhileReading)
@@ -24,15 +24,16 @@ bool TListReader::Read(const QStringList &sql)
         FAgain = sql;
         return true;
     }
-    Start(sql);
-    return true;
+    return Start(sql);
 }
 
-void TListReader::Start(const QStringList &sql)
+bool TListReader::Start(const QStringList &sql)
 {
     const TListFetcher::TSettings settings = FParts.Settings ? FParts.Settings() : TListFetcher::TSettings{};
-    if (FFetcher->Start(settings, sql, [this](TListFetcher::TOutcome outcome) { Finished(std::move(outcome)); }))
-        FReadsElsewhereAtStart = FReadsElsewhere;
+    if (!FFetcher->Start(settings, sql, [this](TListFetcher::TOutcome outcome) { Finished(std::move(outcome)); }))
+        return false;
+    FReadsElsewhereAtStart = FReadsElsewhere;
+    return true;
 }
 
 void TListReader::Finished(TListFetcher::TOutcome &&outcome)
@@ -54,12 +55,11 @@ void TListReader::Finished(TListFetcher::TOutcome &&outcome)
 
 unsigned long TListReader::Cancel()
 {
-    if (!FFetcher || FCancelled)
+    if (!FFetcher)
         return 0;
     const unsigned long session = FFetcher->Running() ? FFetcher->SessionId() : 0;
     FAgain.reset();
     FFetcher->Cancel();
-    FCancelled = true;
     return session;
 }
 

@@ -42,15 +42,17 @@ public:
         TSettingsSource Settings;                           // taken at each reading's start
         TEventsSink PassedEvents;
         TUnclaimed Unclaimed;
+        // The read-flag columns its rows are surveyed for (see TUnreadUsers); none for most.
+        QStringList ReadFlagColumns = {};
     };
 
     TListReader(TRule rule, TParts parts, QObject *parent = nullptr);
     ~TListReader() override;
 
     // Starts reading `sql` on the reader's link. False, and nothing changes, when the rule
-    // refuses a request while a reading is under way.
+    // refuses a request while a reading is under way, or once the reader is cancelled.
     bool Read(const QStringList &sql);
-    bool Reading() const { return FFetcher && !FCancelled && FFetcher->Running(); }
+    bool Reading() const { return FFetcher && FFetcher->Running(); }
     // The server's number for the reader's session (0: none open).
     unsigned long SessionId() const { return FFetcher ? FFetcher->SessionId() : 0; }
     // The list was read elsewhere (synchronously): a reading under way now is stale.
@@ -60,7 +62,8 @@ public:
     // statement of it may still be running on the server (0: none), for the caller to stop
     // there: the cancel only lets go of the link.
     unsigned long Cancel();
-    // Cancels, and waits for the reader's thread (bounded by its link's connect time-out).
+    // Cancels, and waits for the reader's thread: at once, or for a connect under way until its
+    // connect time-out.
     void Stop();
 
 signals:
@@ -68,7 +71,7 @@ signals:
     void Arrived(const TListReading &reading);
 
 private:
-    void Start(const QStringList &sql);
+    bool Start(const QStringList &sql);
     void Finished(TListFetcher::TOutcome &&outcome);
 
     const TRule FRule;
@@ -76,7 +79,6 @@ private:
     std::unique_ptr<TListFetcher> FFetcher;
     // The statement asked for while a reading was under way (ReadAgainAfter).
     std::optional<QStringList> FAgain;
-    bool FCancelled = false;
     quint64 FReadsElsewhere = 0;
     quint64 FReadsElsewhereAtStart = 0;
 };

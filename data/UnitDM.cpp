@@ -44,6 +44,10 @@ const TSqlConnection::TTimeouts EndTimeouts{3, 3, 3};
 const QStringList TimeoutParams = {QStringLiteral("LoginTimeout"), QStringLiteral("ReadTimeout"),
                                    QStringLiteral("WriteTimeout")};
 
+// The user list's columns of who has read each user, one per administrator number.
+const QStringList UserReadFlagColumns = {QStringLiteral("admin01_read"), QStringLiteral("admin02_read"),
+                                         QStringLiteral("admin03_read")};
+
 const QString ConnectionErrorPrefix = QStringLiteral("FDConnectionError: ");
 const QString ConnectionLostText = QStringLiteral("ConnectionLost!");
 const QString UserListErrorPrefix = QStringLiteral("FDQueryUserListError: ");
@@ -208,12 +212,14 @@ TDM::TDM(const QString &exePath, TLogCallback log)
     // Nobody to show a reading to: shown here, and an error dropped (its events have been
     // logged).
     FUserListReader = MakeReader(TListReader::TRule::RefuseWhileReading, QStringLiteral("FDQueryUserList"),
-                                 UserListErrorPrefix, [this](const TListReading &reading) {
+                                 UserListErrorPrefix,
+                                 [this](const TListReading &reading) {
                                      try {
                                          ShowUserList(reading);
                                      } catch (...) {
                                      }
-                                 });
+                                 },
+                                 UserReadFlagColumns);
     FAnnouncementReader = MakeReader(TListReader::TRule::ReadAgainAfter, QStringLiteral("FDQueryNotify"),
                                      NotifyErrorPrefix, [this](const TListReading &reading) {
                                          try {
@@ -402,20 +408,30 @@ QString StoredText(const QString &typed)
     return text;
 }
 
-void TDM::ReopenUserList()
+TUnreadUsers TDM::ReopenUserList()
 {
     FUserListReader->ReadElsewhere();
     FDQueryUserList.Close();
     FDQueryUserList.Open();
+    return TUnreadUsers::Survey(FDQueryUserList, UserReadFlagColumns);
 }
 
 TListFetcher::TSettings TDM::FetchSettings() const
 {
-    return TListFetcher::TSettings{FDConnection.Params(), VendorLib, FDConnection.Reconnect, ReaderTimeouts};
+    // The end waits for a reader's connect under way, so theirs always has an end: a file's
+    // LoginTimeout=0 (the library's own wait, without end for a server that accepts and never
+    // greets) gives way to theirs. A number the file sets keeps for them too.
+    QStringList params = FDConnection.Params();
+    bool isNumber = false;
+    const unsigned login = FDConnection.Param(QStringLiteral("LoginTimeout")).trimmed().toUInt(&isNumber);
+    if (isNumber && login == 0)
+        params = WithoutParams(params, {QStringLiteral("LoginTimeout")});
+    return TListFetcher::TSettings{params, VendorLib, FDConnection.Reconnect, ReaderTimeouts};
 }
 
 std::unique_ptr<TListReader> TDM::MakeReader(TListReader::TRule rule, const QString &queryName,
-                                             const QString &queryPrefix, TListReader::TUnclaimed unclaimed)
+                                             const QString &queryPrefix, TListReader::TUnclaimed unclaimed,
+                                             const QStringList &readFlagColumns)
 {
     // The readers' connections are set up as the interface connection is (RelaxGroupBy runs on
     // their threads, and so uses nothing of the module).
@@ -424,7 +440,7 @@ std::unique_ptr<TListReader> TDM::MakeReader(TListReader::TRule rule, const QStr
                                   [this, queryPrefix](const std::vector<TListFetcher::TEvent> &events) {
                                       LogFetchEvents(events, queryPrefix);
                                   },
-                                  std::move(unclaimed)});
+                                  std::move(unclaimed), readFlagColumns});
 }
 
 void TDM::LogFetchEvents(const std::vector<TListFetcher::TEvent> &events, const QString &queryPrefix) const
@@ -478,17 +494,17 @@ bool TDM::FetchUserList()
     return FUserListReader->Read(FDQueryUserList.SQL());
 }
 
-bool TDM::ShowUserList(const TListReading &reading)
+std::optional<TUnreadUsers> TDM::ShowUserList(const TListReading &reading)
 {
     TListFetcher::TOutcome outcome = std::move(*reading.Outcome);
     if (reading.Stale) {
         LogFetchEvents(outcome.Events, UserListErrorPrefix);
         if (outcome.Error)
             std::rethrow_exception(outcome.Error);
-        return false;
+        return std::nullopt;
     }
     ShowFetched(FDQueryUserList, outcome, UserListErrorPrefix);
-    return true;
+    return std::move(outcome.Unread);
 }
 
 void TDM::FetchAnnouncements()

@@ -71,8 +71,9 @@ public:
     // Every verb raises what its statement raises, after the statement's error event has
     // logged it.
 
-    // The user list read again from the server; left closed when that fails.
-    void ReopenUserList();
+    // The user list read again from the server, and where its unread users are; left closed
+    // when that fails.
+    TUnreadUsers ReopenUserList();
 
     // ---- the big reads, each on a reader of its own (a connection and a thread) -----------
     // The window goes on while the server answers. Each reading that counts is handed over
@@ -89,10 +90,10 @@ public:
     // A reading of the user list, shown: the list is closed, the lines of the reading's error
     // events are logged in their order, then its rows are shown with the first one current,
     // or its error is raised and the list stays closed (a link the repair gave up on closes
-    // the connection too, as it would have here). False, and the list stays as it is, when the
-    // reading is stale: the rows on show are the newer ones (a failure is still logged and
-    // raised).
-    bool ShowUserList(const TListReading &reading);
+    // the connection too, as it would have here). Returns where the rows' unread users are,
+    // surveyed with them. Nothing, and the list stays as it is, when the reading is stale: the
+    // rows on show are the newer ones (a failure is still logged and raised).
+    std::optional<TUnreadUsers> ShowUserList(const TListReading &reading);
     // Closes the announcement list and starts reading it again; a request while a reading is
     // under way makes one more reading after it, whose rows are the ones shown.
     void FetchAnnouncements();
@@ -170,7 +171,8 @@ private:
     void LogFetchEvents(const std::vector<TListFetcher::TEvent> &events, const QString &queryPrefix) const;
     void ShowFetched(TSqlQuery &list, TListFetcher::TOutcome &outcome, const QString &queryPrefix);
     std::unique_ptr<TListReader> MakeReader(TListReader::TRule rule, const QString &queryName,
-                                            const QString &queryPrefix, TListReader::TUnclaimed unclaimed);
+                                            const QString &queryPrefix, TListReader::TUnclaimed unclaimed,
+                                            const QStringList &readFlagColumns = {});
     QString FExePath;
     TLogCallback FLog;
     std::unique_ptr<TListReader> FUserListReader;

@@ -259,6 +259,12 @@ void TSqlConnection::TImpl::ConnectOnce()
     }
     {
         const std::lock_guard lock(LinkGuard);
+        // Cancelled while the connect was under way (a connect cannot be cut short): the link
+        // goes no further, since nothing could stop a statement on it any more.
+        if (Cancelled) {
+            Library->mysql_close(mysql);
+            throw EDatabaseError(QStringLiteral("The connection was cancelled: the program is ending"));
+        }
         Mysql = mysql;
         Socket = int(Library->mysql_get_socket(mysql));
     }

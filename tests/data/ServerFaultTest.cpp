@@ -1,11 +1,13 @@
 // The data module against a server of the test's own that is down, goes away in the middle of
 // a statement, stops answering, or runs with the full-group-by mode that MySQL 5.7 and 8 switch
 // on by default.
+#include "data/ListReader.h"
 #include "tests/data/DMFixture.h"
 #include "tests/support/Readings.h"
 #include "tests/support/ExpectThrow.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -234,4 +236,49 @@ TEST(DMSilentServer, TheWindowsStatementGivesUpWithinItsTimeOutAsALostLink)
         EXPECT_NO_THROW(dm.OpenConversation(1));
     }
     EXPECT_EQ(db.Admin().Scalar(u"SELECT COUNT(*) FROM zeltaro_message WHERE `text` = 'в тишину'"_s), QByteArray("0"));
+}
+
+// The end cancels a reader whose connect waits for a server that has not greeted yet (a
+// connect cannot be cut short). When the server answers after all, the cancelled link goes no
+// further: a statement started on it could be stopped by nothing, and the end, which waits for
+// the reader's thread, would wait for it.
+TEST(DMSilentServer, AReaderCancelledDuringItsConnectRunsNothingWhenTheServerAnswers)
+{
+    TPrivateServer server(u"dm-reader-connect"_s);
+    TScratchDatabase db(server.Address());
+    const QString lock = u"zeltaro-cancelled-connect"_s;
+    ASSERT_EQ(db.Admin().Scalar(u"SELECT GET_LOCK('%1', 0)"_s.arg(lock)), "1");
+    QStringList params = db.ConnectionParams();
+    SetParamLine(params, u"LoginTimeout"_s, u"30"_s);
+    TConnectedDM connected(params);
+    TDM &dm = *connected.DM;
+    auto reader = std::make_unique<TListReader>(
+        TListReader::TRule::RefuseWhileReading,
+        TListReader::TParts{u"FDQueryTest"_s, nullptr,
+                            [&dm] {
+                                return TListFetcher::TSettings{dm.FDConnection.Params(), dm.VendorLib,
+                                                               dm.FDConnection.Reconnect, {}};
+                            },
+                            nullptr, nullptr});
+
+    server.Freeze(std::chrono::seconds(20));
+    ASSERT_TRUE(reader->Read({u"SELECT GET_LOCK('%1', 60) AS got"_s.arg(lock)}));
+    // The reader's thread reaches the server, which takes the connection and says nothing.
+    QThread::msleep(500);
+    EXPECT_EQ(reader->Cancel(), 0u) << "no session is open yet";
+    server.Thaw();
+
+    // Long enough for a connect the server now greets, and for the statement after it.
+    const auto runningOnServer = [&] {
+        return db.Admin().Scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                 "WHERE ID <> CONNECTION_ID() AND INFO LIKE 'SELECT GET%'"_s);
+    };
+    bool ran = false;
+    for (int i = 0; i < 30 && !ran; ++i) {
+        ran = runningOnServer() != "0";
+        QThread::msleep(100);
+    }
+    EXPECT_FALSE(ran) << "the cancelled reader ran its statement";
+    db.Admin().Exec(u"DO RELEASE_LOCK('%1')"_s.arg(lock));
+    reader.reset();
 }
