@@ -51,10 +51,10 @@ const QStringList UserReadFlagColumns = {QStringLiteral("admin01_read"), QString
 const QString ConnectionErrorPrefix = QStringLiteral("FDConnectionError: ");
 const QString ConnectionLostText = QStringLiteral("ConnectionLost!");
 const QString UserListErrorPrefix = QStringLiteral("FDQueryUserListError: ");
-const QString NotifyErrorPrefix = QStringLiteral("FDQueryNotifyError: ");
+const QString AnnouncementListErrorPrefix = QStringLiteral("FDQueryNotifyError: ");
 const QString MessageListErrorPrefix = QStringLiteral("FDQueryMessageListError: ");
 const QString SendErrorPrefix = QStringLiteral("FDQuerySendError: ");
-const QString NotifyPostErrorPrefix = QStringLiteral("FDQueryNotifyPostError: ");
+const QString AnnouncementPostErrorPrefix = QStringLiteral("FDQueryNotifyPostError: ");
 const QString MarkAsReadErrorPrefix = QStringLiteral("FDQueryMarkAsReadError: ");
 const QString RecipientCountErrorPrefix = QStringLiteral("FDQueryRecipientCountError: ");
 
@@ -87,7 +87,7 @@ const QStringList UserListSQL = {
     QStringLiteral("login ASC"),
 };
 
-const QStringList NotifySQL = {
+const QStringList AnnouncementListSQL = {
     QStringLiteral("SELECT"),
     QStringLiteral("zeltaro_message.date,"),
     QStringLiteral("zeltaro_message.text,"),
@@ -124,7 +124,7 @@ const QStringList SendSQL = {
     QStringLiteral("VALUES (:account,NOW(),0,1,:author,:Text)"),
 };
 
-const QStringList NotifyPostSQL = {
+const QStringList AnnouncementPostSQL = {
     QStringLiteral("INSERT INTO zeltaro_message "),
     QStringLiteral("(account_id,date,`read`,direction,author,masss_message,text)"),
     QStringLiteral("SELECT "),
@@ -221,7 +221,7 @@ TDM::TDM(const QString &exePath, TLogCallback log)
                                  },
                                  UserReadFlagColumns);
     FAnnouncementReader = MakeReader(TListReader::TRule::ReadAgainAfter, QStringLiteral("FDQueryNotify"),
-                                     NotifyErrorPrefix, [this](const TListReading &reading) {
+                                     AnnouncementListErrorPrefix, [this](const TListReading &reading) {
                                          try {
                                              ShowAnnouncements(reading);
                                          } catch (...) {
@@ -247,7 +247,7 @@ TDM::TDM(const QString &exePath, TLogCallback log)
     FDQueryUserList.DefineField(QStringLiteral("admin02_read"), TFieldType::Integer);
     FDQueryUserList.DefineField(QStringLiteral("admin03_read"), TFieldType::Integer);
 
-    FDQueryNotify.SetSQL(NotifySQL);
+    FDQueryNotify.SetSQL(AnnouncementListSQL);
     FDQueryNotify.DefineField(QStringLiteral("date"), TFieldType::DateTime);
     FDQueryNotify.DefineField(QStringLiteral("text"), TFieldType::Memo);
     FDQueryNotify.DefineField(QStringLiteral("masss_message"), TFieldType::Integer);
@@ -260,7 +260,7 @@ TDM::TDM(const QString &exePath, TLogCallback log)
     FDQueryMessageList.DefineField(QStringLiteral("service_text"), TFieldType::Memo);
 
     FDQuerySend.SetSQL(SendSQL);
-    FDQueryNotifyPost.SetSQL(NotifyPostSQL);
+    FDQueryNotifyPost.SetSQL(AnnouncementPostSQL);
     // A reply or an announcement with characters the connection's set lacks (emoji, say, over
     // cp1251) would reach every reader with '?' in their place: it is refused unsent instead.
     FDQuerySend.RefuseUnheldText = true;
@@ -268,10 +268,10 @@ TDM::TDM(const QString &exePath, TLogCallback log)
     // FDQueryMarkAsRead has no stored text: read marking writes it before each run.
 
     WireQueryError(FDQueryUserList, UserListErrorPrefix);
-    WireQueryError(FDQueryNotify, NotifyErrorPrefix);
+    WireQueryError(FDQueryNotify, AnnouncementListErrorPrefix);
     WireQueryError(FDQueryMessageList, MessageListErrorPrefix);
     WireQueryError(FDQuerySend, SendErrorPrefix);
-    WireQueryError(FDQueryNotifyPost, NotifyPostErrorPrefix);
+    WireQueryError(FDQueryNotifyPost, AnnouncementPostErrorPrefix);
     WireQueryError(FDQueryMarkAsRead, MarkAsReadErrorPrefix);
     WireQueryError(FDQueryRecipientCount, RecipientCountErrorPrefix);
 }
@@ -516,7 +516,7 @@ void TDM::FetchAnnouncements()
 void TDM::ShowAnnouncements(const TListReading &reading)
 {
     TListFetcher::TOutcome outcome = std::move(*reading.Outcome);
-    ShowFetched(FDQueryNotify, outcome, NotifyErrorPrefix);
+    ShowFetched(FDQueryNotify, outcome, AnnouncementListErrorPrefix);
 }
 
 int TDM::CurrentAccount()
