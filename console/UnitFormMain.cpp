@@ -177,6 +177,7 @@ void TFormMain::BuildTray()
     FTrayIcon->SetIcons(TrayImages());
     FTrayIcon->SetHint(ApplicationTitle());
     FTrayIcon->SetBalloonActionLabel(ConsoleTexts::UnreadBalloonAction);
+    FTrayIcon->SetNotificationIcon(ApplicationIcon());
     FTrayIcon->SetVisible(true);
 }
 

@@ -5,8 +5,10 @@
 #include "console/WindowVisibility.h"
 #include "platform/Guard.h"
 #include "kit/DesktopIntegration.h"
+#include "platform/WindowManaged.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QSessionManager>
 #include <QTabWidget>
 #include <QWidget>
@@ -14,11 +16,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 const QString ExitText = QStringLiteral("Выход");
+const QString OpenText = QStringLiteral("Открыть");
 }
 
 TWindowVisibility::TWindowVisibility(const TLinks &links, QObject *parent)
@@ -32,6 +38,13 @@ TWindowVisibility::TWindowVisibility(const TLinks &links, QObject *parent)
 
     connect(&F.Tray, &TDesktopIntegration::Click, this, Guarded([this] { TrayIconClick(); }));
     connect(&F.Tray, &TDesktopIntegration::BalloonClick, this, Guarded([this] { TrayIconBalloonClick(); }));
+    connect(&F.Tray, &TDesktopIntegration::NotificationClick, this, Guarded([this] { NotificationOpenClick(); }));
+    if (QMenu *menu = F.Tray.Menu()) {
+        ActionOpen = new QAction(OpenText, menu);
+        ActionOpen->setObjectName(QStringLiteral("ActionOpen"));
+        menu->insertAction(F.D1, ActionOpen);
+        connect(ActionOpen, &QAction::triggered, this, Guarded([this] { ShowWindow(); }));
+    }
     connect(F.D1, &QAction::triggered, this, Guarded([this] { D1Click(); }));
     connect(ButtonExit, &QAbstractButton::clicked, this, Guarded([this] { D1Click(); }));
     connect(&F.Tray, &TDesktopIntegration::HostChanged, this,
@@ -54,10 +67,42 @@ bool TWindowVisibility::CanHideToTray() const
 
 void TWindowVisibility::PutAway()
 {
-    if (CanHideToTray())
+    if (CanHideToTray()) {
+        KeepPlace();
         F.Window.hide();
-    else
+    } else {
         F.Window.setWindowState(F.Window.windowState() | Qt::WindowMinimized);
+    }
+}
+
+void TWindowVisibility::KeepPlace()
+{
+    // A window put away maximised comes back in its normal size by the restore command, at the
+    // place Qt keeps for it.
+    if (!F.Window.isVisible() || (F.Window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    FPlace = F.Window.frameGeometry();
+}
+
+void TWindowVisibility::RestorePlace()
+{
+    // A window shown again is placed where it was; left to itself, mutter put it at the
+    // screen's corner. Within the available area: a panel that came meanwhile (its strut) must
+    // not cover the title bar.
+    if (FPlace.isEmpty() || (F.Window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    QScreen *screen = QGuiApplication::screenAt(FPlace.center());
+    if (screen == nullptr)
+        screen = F.Window.screen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    QRect place = FPlace;
+    if (place.width() > area.width() || place.height() > area.height())
+        place.setSize(place.size().boundedTo(area.size()));
+    place.moveLeft(std::clamp(place.left(), area.left(), area.right() + 1 - place.width()));
+    place.moveTop(std::clamp(place.top(), area.top(), area.bottom() + 1 - place.height()));
+    F.Window.move(place.topLeft());
 }
 
 void TWindowVisibility::ShowWayOut()
@@ -72,15 +117,52 @@ void TWindowVisibility::TrayHostChanged(bool available)
     // Before start-up has shown the window, or after the end, there is nothing to bring back.
     if (available || !FMinimizeHandlerInstalled || FClosed || F.Window.isVisible())
         return;
+    RestorePlace();
     F.Window.showMinimized();
-    if (F.NewMessage())
-        AskForAttention();
+    // Asked at once, the request reached mutter before it had taken the window in, and was lost:
+    // it waits until the window is iconic.
+    const auto ask = [this](bool) { AskOnceInactive(0); };
+    WhenWindowManaged(F.Window.windowHandle(), this, [this, ask](bool iconic) {
+        if (iconic || FClosed) {
+            ask(iconic);
+            return;
+        }
+        // mutter maps a window that asks to start iconified as a normal one, at a place of its
+        // own choosing (and gives it the focus): put back where it was and iconified now that it
+        // has taken it in, by the request to iconify a window on view. Qt still counts it as
+        // minimised, so the state is set anew.
+        RestorePlace();
+        F.Window.setWindowState(F.Window.windowState() & ~Qt::WindowMinimized);
+        F.Window.setWindowState(F.Window.windowState() | Qt::WindowMinimized);
+        WhenWindowManaged(F.Window.windowHandle(), this, ask, true);
+    });
+}
+
+void TWindowVisibility::AskOnceInactive(int tries)
+{
+    if (FClosed || !F.NewMessage())
+        return;
+    // Qt ignores a request for a window it still counts as active, and learns that the focus
+    // has gone only a moment after the window manager took it (mutter had given the window the
+    // focus as it mapped it).
+    constexpr int InactiveTries = 10;
+    constexpr int InactiveStepMs = 200;
+    if (F.Window.isActiveWindow() && tries < InactiveTries) {
+        QTimer::singleShot(InactiveStepMs, this, [this, tries] { AskOnceInactive(tries + 1); });
+        return;
+    }
+    AskForAttention();
 }
 
 void TWindowVisibility::AskForAttention()
 {
-    if (!CanHideToTray())
-        QApplication::alert(&F.Window);
+    if (CanHideToTray() || F.Tray.BalloonsThroughNotifier())
+        return;
+    ++FAttentionRequests;
+    // A window on view and active needs no request (and Qt's own would ask for none).
+    if (F.Window.isActiveWindow() && !(F.Window.windowState() & Qt::WindowMinimized))
+        return;
+    RequestAttention(F.Window.windowHandle(), 0);
 }
 
 void TWindowVisibility::TrayIconClick()
@@ -91,6 +173,19 @@ void TWindowVisibility::TrayIconClick()
         PutAway();
         return;
     }
+    ShowWindow();
+}
+
+void TWindowVisibility::ShowWindow()
+{
+    // An iconified window is put back on view as a new one: mutter does not take a window back
+    // from its taskbar entry at the program's own request, and keeps its focus rules for it.
+    if (F.Window.isVisible() && (F.Window.windowState() & Qt::WindowMinimized) && F.Window.testAttribute(Qt::WA_WState_Created)) {
+        KeepPlace();
+        F.Window.hide();
+    }
+    if (!F.Window.isVisible())
+        RestorePlace();
     F.Window.show();
     // Then the system's restore command: a minimised window returns to the state it had before
     // it was minimised (Qt keeps that state beside the minimised flag), any other window to its
@@ -112,9 +207,16 @@ void TWindowVisibility::TrayIconBalloonClick()
     TrayIconClick();
 }
 
+void TWindowVisibility::NotificationOpenClick()
+{
+    F.DismissAlert();
+    ShowWindow();
+}
+
 void TWindowVisibility::OnMinimizeProc()
 {
     // The window stays minimised while hidden; the tray click restores it.
+    KeepPlace();
     F.Window.hide();
 }
 

@@ -4,6 +4,7 @@
 // keeps the application from quitting when it does (setQuitOnLastWindowClosed(false)), so the
 // one way out of the message loop is a close that "Выход" has allowed.
 #include <QObject>
+#include <QRect>
 #include <functional>
 
 class QAction;
@@ -35,6 +36,9 @@ public:
 
     // "Выход" on the window itself, shown only while no tray host is there to hold the menu.
     QPushButton *ButtonExit = nullptr;
+    // "Открыть" above "Выход" in the tray's menu: where a tray opens the menu on a single click
+    // (GNOME's AppIndicator extension), the window is reached from it.
+    QAction *ActionOpen = nullptr;
 
     // From here on a minimise of the window goes to its minimise handler; a start-up that
     // failed earlier leaves minimising as the window system does it.
@@ -48,13 +52,22 @@ public:
     // The window's own "Выход" shown while no tray host is there, hidden while one is.
     void ShowWayOut();
     // A tray host came or went. Gone, a window put away in its tray would be out of reach: it
-    // comes back iconified to the taskbar.
+    // comes back iconified to the taskbar, where it was, and asks for attention once the window
+    // manager has taken it in.
     void TrayHostChanged(bool available);
     // Without a tray host the window asks for the administrator's attention (the taskbar
-    // entry flashes, the urgency hint is set) while unread messages wait.
+    // entry flashes) anew at every minute's alert while unread messages wait, unless a
+    // notification server shows the alert (GNOME would show a second banner for the request).
     void AskForAttention();
+    // How many alerts asked the window manager for attention.
+    int AttentionRequests() const { return FAttentionRequests; }
     // The unread balloon clicked: the alert is dismissed, then as TrayIconClick.
     void TrayIconBalloonClick();
+    // The action of the desktop notification ("Открыть"): the alert is dismissed and the window
+    // shown, never hidden.
+    void NotificationOpenClick();
+    // Shows the window wherever it is put away, restored, raised and active ("Открыть").
+    void ShowWindow();
     // Minimised: to the tray.
     void OnMinimizeProc();
     // The close question (close button, Alt+F4, the session's log-off query): yes only after
@@ -78,9 +91,17 @@ private:
     bool CanHideToTray() const;
     // Hidden to the tray, or iconified to the taskbar when there is no tray.
     void PutAway();
+    // Keeps the window's place while it is put away, and puts it back there inside the
+    // screen's available area (a panel may have come meanwhile).
+    void KeepPlace();
+    void RestorePlace();
+    // Asks for attention once Qt no longer counts the window as active (it would ignore it).
+    void AskOnceInactive(int tries);
 
     TLinks F;
     bool FCanClose = false;
     bool FMinimizeHandlerInstalled = false;
     bool FClosed = false;
+    int FAttentionRequests = 0;
+    QRect FPlace;               // the frame's place when put away; empty until then
 };

@@ -3,8 +3,12 @@
 #include "platform/DesktopNotifier.h"
 
 #include <QCursor>
+#include <QDir>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTemporaryFile>
 #include <QTimer>
 
 namespace {
@@ -41,7 +45,7 @@ TDesktopIntegration::TDesktopIntegration(QObject *parent)
     // The notification's default action is the click on it; closed without it, it is only gone.
     connect(FNotifier, &TDesktopNotifier::Clicked, this, [this] {
         BalloonGone();
-        emit BalloonClick();
+        emit NotificationClick();
     });
     connect(FNotifier, &TDesktopNotifier::Closed, this, &TDesktopIntegration::BalloonGone);
     // A notification server that starts later can show a balloon that is waiting.
@@ -124,6 +128,33 @@ void TDesktopIntegration::ShowWaitingBalloon()
 void TDesktopIntegration::SetIcons(const QList<QIcon> &icons)
 {
     FAnimation->SetFrames(icons);
+}
+
+void TDesktopIntegration::SetNotificationIcon(const QIcon &icon)
+{
+    // The installed icon, largest first: the file the desktop entry names.
+    const QString name = QGuiApplication::desktopFileName();
+    QString file;
+    if (!name.isEmpty())
+        for (const int size : {256, 128, 64, 48, 32}) {
+            file = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                          QStringLiteral("icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(name));
+            if (!file.isEmpty())
+                break;
+        }
+    if (file.isEmpty() && !icon.isNull()) {
+        // Nothing installed it (a program run from its build folder): a copy for this run, gone
+        // with the program.
+        FIconCopy = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/zeltaro-icon-XXXXXX.png"));
+        if (FIconCopy->open() && icon.pixmap(64, 64).save(FIconCopy.get(), "PNG")) {
+            FIconCopy->flush();
+            file = FIconCopy->fileName();
+        } else {
+            FIconCopy.reset();
+        }
+    }
+    FNotificationIconFile = file;
+    FNotifier->SetIconFile(file);
 }
 
 void TDesktopIntegration::SetHint(const QString &hint)

@@ -18,6 +18,7 @@
 
 class QMenu;
 class QSystemTrayIcon;
+class QTemporaryFile;
 class QTimer;
 class TDesktopNotifier;
 class TTrayAnimation;
@@ -65,6 +66,10 @@ public:
     void ShowBalloon(const QString &title, const QString &text);
     // The label of the notification's action, for servers that show it as a button.
     void SetBalloonActionLabel(const QString &label) { FBalloonActionLabel = label; }
+    // The program's icon on its notifications, by its name in the icon theme and by a file: the
+    // installed one where the theme has it, else a copy written for the run.
+    void SetNotificationIcon(const QIcon &icon);
+    QString NotificationIconFile() const { return FNotificationIconFile; }
     // Removes a balloon on display, where the tray allows it.
     void ClearBalloon();
     bool BalloonOnDisplay() const { return FBalloonOnDisplay; }
@@ -76,12 +81,19 @@ public:
     bool NotificationOnDisplay() const;
     // The notification server's own name, empty when none answers at once.
     QString NotificationServerName() const;
+    // Whether the alert goes to the desktop's notification server (no XEmbed tray, and a server
+    // there), which shows it in a way of its own.
+    bool BalloonsThroughNotifier() const { return HostKnown() && BalloonThroughNotifier(); }
     QString LastBalloonTitle() const { return FLastBalloonTitle; }
     QString LastBalloonHint() const { return FLastBalloonHint; }
 
 signals:
     void Click();
+    // A click on the tray's own balloon (an XEmbed tray).
     void BalloonClick();
+    // The action of the desktop notification that shows the alert ("Открыть" where the server
+    // shows it as a button).
+    void NotificationClick();
     // A tray host came or went: `kind` is Kind() after it (None: no tray holds the icon).
     void HostChanged(TTrayHostKind kind);
 
@@ -112,6 +124,8 @@ private:
     QString FWaitingTitle;
     QString FWaitingText;
     QString FBalloonActionLabel;
+    QString FNotificationIconFile;
+    std::unique_ptr<QTemporaryFile> FIconCopy;
     bool FBalloonOnDisplay = false;
     QString FLastBalloonTitle;
     QString FLastBalloonHint;

@@ -16,15 +16,20 @@ public:
     // The running server's own name, empty when none answers at once.
     virtual QString ServerName() const = 0;
 
-    // Sends the notification, replacing ours on display. The action's label is what servers
-    // that show actions as buttons put on the button.
+    // The program's icon as a file, sent beside its name: a server whose icon theme lacks the
+    // program's icon (nothing installed it) shows the file instead of a missing image.
+    virtual void SetIconFile(const QString &path) = 0;
+    // Sends the notification, replacing ours on display. It stays until its action is chosen or
+    // it is withdrawn: an administrator away from the desk must still find it. The action's
+    // label is what servers that show actions as buttons put on the button.
     virtual void Show(const QString &summary, const QString &body, const QString &actionLabel) = 0;
     // Takes ours away, if one is on display.
     virtual void Withdraw() = 0;
     virtual bool OnDisplay() const = 0;
 
 signals:
-    // The user chose the notification's default action (a click on it, or its button).
+    // The user chose the notification's default action (a click on it, or its button). The
+    // notification is taken away then, also from a server that would leave it on screen.
     void Clicked();
     // The server took it away without the action (closed by the user, expired).
     void Closed();

@@ -21,6 +21,11 @@ const QString DefaultAction = QStringLiteral("default");
 constexpr uchar UrgencyNormal = 1;
 // How long the end of the program waits for the server to take ours away.
 constexpr int WithdrawAtEndTimeoutMs = 1000;
+// A server that does not say what it can do within this time is asked for a plain notification.
+constexpr int CapabilitiesTimeoutMs = 2000;
+// No expiry: the server keeps it until the action or the withdrawal (Plasma and xfce4-notifyd
+// drop a notification with the server's own expiry after a few seconds).
+constexpr qint32 NeverExpires = 0;
 
 QDBusMessage CloseCall(uint id)
 {
@@ -42,9 +47,21 @@ TDBusNotifier::TDBusNotifier(QObject *parent)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    // A server that starts later can show what nothing could show before.
-    auto *server = new QDBusServiceWatcher(Service, bus, QDBusServiceWatcher::WatchForRegistration, this);
-    connect(server, &QDBusServiceWatcher::serviceRegistered, this, &TDesktopNotifier::ServerStarted);
+    // A server that starts later can show what nothing could show before; another server that
+    // takes the name may keep notifications differently.
+    auto *server = new QDBusServiceWatcher(Service, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(server, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString &, const QString &, const QString &newOwner) {
+                FCapabilitiesKnown = false;
+                FCapabilities.clear();
+                ++FCapabilitiesSerial;
+                FCapabilitiesAsked = false;
+                // A notification that waited for the old server's answer asks the new one.
+                if (FSendWhenKnown)
+                    AskCapabilities();
+                if (!newOwner.isEmpty())
+                    emit ServerStarted();
+            });
     // Every client of the server hears these; the id tells ours.
     bus.connect(QString(), Path, Interface, QStringLiteral("ActionInvoked"), this,
                 SLOT(OnActionInvoked(uint, QString)));
@@ -87,23 +104,65 @@ QString TDBusNotifier::ServerName() const
     return reply.arguments().constFirst().toString();
 }
 
+void TDBusNotifier::AskCapabilities()
+{
+    if (FCapabilitiesAsked)
+        return;
+    FCapabilitiesAsked = true;
+    const quint64 serial = ++FCapabilitiesSerial;
+    const QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("GetCapabilities"));
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, CapabilitiesTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, serial](QDBusPendingCallWatcher *done) {
+        done->deleteLater();
+        const QDBusPendingReply<QStringList> reply = *done;
+        if (serial != FCapabilitiesSerial)
+            return;
+        FCapabilities = reply.isError() ? QStringList() : reply.value();
+        FCapabilitiesKnown = true;
+        if (FSendWhenKnown) {
+            FSendWhenKnown = false;
+            Send();
+        }
+    });
+}
+
 void TDBusNotifier::Show(const QString &summary, const QString &body, const QString &actionLabel)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!QDBusConnection::sessionBus().isConnected())
         return;
+    FSummary = summary;
+    FBody = body;
+    FActionLabel = actionLabel;
+    FOnDisplay = true;
+    FWithdrawWhenSent = false;
+    if (FCapabilitiesKnown) {
+        Send();
+        return;
+    }
+    // Whether it may be resident is known only from the server's answer.
+    FSendWhenKnown = true;
+    AskCapabilities();
+}
+
+void TDBusNotifier::Send()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
     const QString desktopName = QGuiApplication::desktopFileName();
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(UrgencyNormal));
     if (!desktopName.isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), desktopName);
+    if (!FIconFile.isEmpty())
+        hints.insert(QStringLiteral("image-path"), FIconFile);
+    // A server that keeps notifications (its own list) would otherwise drop ours from the
+    // screen into that list after the action; we take it away ourselves then.
+    if (FCapabilities.contains(QStringLiteral("persistence")))
+        hints.insert(QStringLiteral("resident"), true);
     const QString icon = desktopName;
 
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
-    call << QCoreApplication::applicationName() << FId << icon << summary << body
-         << QStringList{DefaultAction, actionLabel} << hints << qint32(-1);
-    FOnDisplay = true;
-    FWithdrawWhenSent = false;
+    call << QCoreApplication::applicationName() << FId << icon << FSummary << FBody
+         << QStringList{DefaultAction, FActionLabel} << hints << NeverExpires;
     const quint64 serial = ++FSerial;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, serial](QDBusPendingCallWatcher *done) {
@@ -128,18 +187,28 @@ void TDBusNotifier::Withdraw()
     if (!FOnDisplay)
         return;
     FOnDisplay = false;
+    if (FSendWhenKnown) {
+        // Never sent: nothing to take away.
+        FSendWhenKnown = false;
+        return;
+    }
     if (FId == 0) {
         // The server has not told us the id yet: withdraw it as soon as it does.
         FOnDisplay = true;
         FWithdrawWhenSent = true;
         return;
     }
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected())
-        bus.asyncCall(CloseCall(FId));
+    Close(FId);
     FId = 0;
     // A reply still awaited (a replacement of this one) carries the id just closed.
     ++FSerial;
+}
+
+void TDBusNotifier::Close(uint id)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected())
+        bus.asyncCall(CloseCall(id));
 }
 
 void TDBusNotifier::OnActionInvoked(uint id, const QString &action)
@@ -148,6 +217,9 @@ void TDBusNotifier::OnActionInvoked(uint id, const QString &action)
         return;
     FOnDisplay = false;
     FId = 0;
+    // Not every server takes a notification away after its action (mako leaves it on screen,
+    // even after the program has ended); where it did, the close asks for nothing.
+    Close(id);
     emit Clicked();
 }
 

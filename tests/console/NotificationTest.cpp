@@ -8,6 +8,7 @@
 #include "kit/DesktopIntegration.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -116,15 +117,24 @@ TEST_P(NotificationTest, TheAlertIsANotificationWithTheTextsTheDefaultActionAndN
     EXPECT_EQ(sent.Hints.value(u"urgency"_s).value<uchar>(), 1);
     EXPECT_EQ(sent.Hints.value(u"desktop-entry"_s).toString(), u"zeltaro"_s);
     EXPECT_EQ(sent.Icon, u"zeltaro"_s);
+    // The icon by its file too, for servers whose theme lacks it: a picture that can be read.
+    const QString iconFile = sent.Hints.value(u"image-path"_s).toString();
+    EXPECT_FALSE(iconFile.isEmpty());
+    EXPECT_FALSE(QImage(iconFile).isNull()) << iconFile.toStdString();
+    // It stays until acted on or withdrawn; this server keeps no notifications, so none is
+    // asked to be resident.
+    EXPECT_EQ(sent.Timeout, 0);
+    EXPECT_FALSE(sent.Hints.contains(u"resident"_s));
     EXPECT_EQ(sent.Replaces, 0u);
     EXPECT_TRUE(Parts(form).TrayIcon->NotificationOnDisplay());
     EXPECT_TRUE(Parts(form).TrayIcon->BalloonOnDisplay());
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
 }
 
-// The default action is the balloon click: the alert is dismissed and the window toggled
-// (hidden on a tray, iconified without one).
-TEST_P(NotificationTest, TheDefaultActionDismissesTheAlertAndTogglesTheWindow)
+// The default action ("Открыть") dismisses the alert and opens the window wherever it is, and
+// never hides it; the notification is taken away, also from a server that would leave it on
+// screen after its action.
+TEST_P(NotificationTest, TheDefaultActionDismissesTheAlertOpensTheWindowAndClosesTheNotification)
 {
     TFormMain &form = StartWithUnread();
     const TNotifyCall sent = AlertTick(form);
@@ -136,17 +146,52 @@ TEST_P(NotificationTest, TheDefaultActionDismissesTheAlertAndTogglesTheWindow)
     QTest::qWait(200);
     EXPECT_TRUE(form.ReadMarking().Alert().Phase() == TAlertPhase::Alerting);
     EXPECT_TRUE(Parts(form).TrayIcon->Animated());
+    EXPECT_FALSE(Server->Closed().contains(sent.Id));
 
+    // The window on view: it stays there.
     Server->SendAction(sent.Id, u"default"_s);
-    Server->SendClosed(sent.Id, 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.ReadMarking().Alert().Phase() == TAlertPhase::Dismissed; }, 5000));
     EXPECT_FALSE(Parts(form).TrayIcon->Animated());
     EXPECT_FALSE(Parts(form).TrayIcon->BalloonOnDisplay());
-    if (GetParam() == TTray::StatusNotifier)
-        EXPECT_FALSE(form.isVisible());
-    else
-        EXPECT_TRUE(form.isVisible() && (form.windowState() & Qt::WindowMinimized)) << "iconified, not hidden";
+    EXPECT_TRUE(form.isVisible() && !(form.windowState() & Qt::WindowMinimized)) << "the action put the window away";
+    EXPECT_TRUE(WaitClosed(sent.Id)) << "the notification was left to the server";
+    EXPECT_FALSE(Parts(form).TrayIcon->NotificationOnDisplay());
     EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+}
+
+TEST_P(NotificationTest, TheDefaultActionBringsBackAWindowPutAway)
+{
+    TFormMain &form = StartWithUnread();
+    form.Visibility().TrayIconClick();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(!form.isVisible() || (form.windowState() & Qt::WindowMinimized));
+    const TNotifyCall sent = AlertTick(form);
+
+    Server->SendAction(sent.Id, u"default"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.ReadMarking().Alert().Phase() == TAlertPhase::Dismissed; }, 5000));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+}
+
+// Where the notification server shows the alert, the window does not ask the window manager
+// for attention as well (GNOME would turn that into a second banner); without a server it does,
+// on every minute's alert, where no tray holds the window.
+TEST_P(NotificationTest, AttentionIsAskedOnlyWhereNoNotificationServerShowsTheAlert)
+{
+    TFormMain &form = StartWithUnread();
+    form.showMinimized();
+    QCoreApplication::processEvents();
+    AlertTick(form);
+    EXPECT_EQ(form.Visibility().AttentionRequests(), 0);
+
+    Desktop->RemoveNotificationServer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Parts(form).TrayIcon->BalloonsThroughNotifier(); }, 5000));
+    form.ReadMarking().TimerNotifyTimer();
+    form.ReadMarking().TimerNotifyTimer();
+    const int expected = GetParam() == TTray::None ? 2 : 0;
+    EXPECT_EQ(form.Visibility().AttentionRequests(), expected);
+    ASSERT_TRUE(Desktop->AddNotificationServer());
 }
 
 // Closed by the user without the action: the alert goes on.
@@ -187,6 +232,18 @@ TEST_P(NotificationTest, TheProgramsEndWithdrawsTheNotification)
     Stop();
     EXPECT_TRUE(WaitClosed(sent.Id));
     EXPECT_TRUE(LogLines().last().endsWith(u" Завершение"_s));
+}
+
+// A server that keeps notifications (one with a list of its own) is asked to keep ours
+// resident, so that it stays on view until acted on or withdrawn.
+TEST_P(NotificationTest, AServerThatKeepsNotificationsIsAskedForAResidentOne)
+{
+    Server->SetCapabilities({u"actions"_s, u"body"_s, u"persistence"_s});
+    TFormMain &form = StartWithUnread();
+    const TNotifyCall sent = AlertTick(form);
+    Server->SetCapabilities({u"actions"_s, u"body"_s});
+    EXPECT_EQ(sent.Hints.value(u"resident"_s).toBool(), true);
+    EXPECT_EQ(sent.Timeout, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Notifications, NotificationTest,

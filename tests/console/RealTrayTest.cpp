@@ -327,13 +327,17 @@ protected:
         return QString();
     }
 
-    // Opens the tray menu with a right click and clicks its one item, "Выход".
+    // The menu's two items, "Открыть" above "Выход": the middle of each half.
+    static QPoint OpenItem(const QRect &menu) { return QPoint(menu.center().x(), menu.top() + menu.height() / 4); }
+    static QPoint ExitItem(const QRect &menu) { return QPoint(menu.center().x(), menu.top() + menu.height() * 3 / 4); }
+
+    // Opens the tray menu with a right click and clicks its last item, "Выход".
     void ChooseExit()
     {
         ClickAt(Geometry(Icon).center(), 3);
         QString menu;
         ASSERT_TRUE(WaitUntil([&] { return !(menu = FindMenu()).isEmpty(); })) << "no menu";
-        ClickAt(Geometry(menu).center());
+        ClickAt(ExitItem(Geometry(menu)));
         if (!Program.waitForFinished(WaitMs))
             ADD_FAILURE() << "still running after the click on the item; the menu is "
                           << (FindMenu().isEmpty() ? "closed" : "still open") << "; log:\n"
@@ -645,12 +649,39 @@ TEST_F(RealTrayTest, MenuExitEndsTheProgram)
     Picture(QStringLiteral("tray-menu.png"), menuArea.united(Geometry(Icon)).adjusted(-4, -4, 4, 4) & QRect(0, 0, 1024, 768));
     EXPECT_TRUE(Program.state() == QProcess::Running);
 
-    // Its one item, "Выход".
-    ClickAt(menuArea.center());
+    // Its last item, "Выход".
+    ClickAt(ExitItem(menuArea));
     if (!Program.waitForFinished(WaitMs))
         ADD_FAILURE() << "still running after the click on the item; the menu is "
                       << (FindMenu().isEmpty() ? "closed" : "still open") << "; log:\n"
                       << LogLinesOf(LogFile).join(u'\n').toStdString();
+    ExpectOrderlyEnd();
+}
+
+// "Открыть" above "Выход" brings the window back from the tray, and leaves a window on view
+// where it is.
+TEST_F(RealTrayTest, MenuOpenShowsTheWindowAndNeverHidesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ClickIcon();
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }));
+
+    for (int round = 0; round < 2; ++round) {
+        ClickIcon(3);
+        QString menu;
+        ASSERT_TRUE(WaitUntil([&] { return !(menu = FindMenu()).isEmpty(); })) << "no menu";
+        if (round == 0)
+            Picture(QStringLiteral("tray-menu-open.png"), Geometry(menu));
+        ClickAt(OpenItem(Geometry(menu)));
+        ASSERT_TRUE(WaitUntil([&] { return Shown(MainWindow) && WmState(MainWindow) == QStringLiteral("Normal"); }))
+            << "round " << round << ": " << WmState(MainWindow).toStdString();
+        EXPECT_TRUE(WaitUntil([&] {
+            return Display.Run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == MainWindow;
+        })) << "the window is not the active one";
+        EXPECT_FALSE(WaitUntil([&] { return !Shown(MainWindow); }, 1000)) << "round " << round << " hid the window";
+    }
+
+    ::kill(pid_t(Program.processId()), SIGTERM);
     ExpectOrderlyEnd();
 }
 
@@ -821,11 +852,16 @@ TEST_F(LateStatusNotifierHostTest, AHostThatComesLaterGoesAndComesBackIsUsed)
     ASSERT_TRUE(Desktop.ActivateItem(item));
     ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Normal"); }));
 
-    // The notification's default action dismisses the alert and puts the window away.
+    // The notification's default action ("Открыть") dismisses the alert and opens the window
+    // put away in the tray; the notification is closed by the program, which this server
+    // leaves to it (as mako does).
+    ASSERT_TRUE(Desktop.ActivateItem(item));
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }));
     const uint id = Desktop.Server().Notified().constLast().Id;
     Desktop.Server().SendAction(id, QStringLiteral("default"));
     EXPECT_TRUE(WaitUntil([&] { return Logged(QStringLiteral("Clear BalloonHint (AClear = True)")); }));
-    EXPECT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }));
+    EXPECT_TRUE(WaitUntil([&] { return Shown(MainWindow) && WmState(MainWindow) == QStringLiteral("Normal"); }));
+    EXPECT_TRUE(WaitUntil([&] { return Desktop.Server().Closed().contains(id); })) << "the notification was left on screen";
 
     ::kill(pid_t(Program.processId()), SIGTERM);
     ExpectOrderlyEnd();
@@ -842,11 +878,16 @@ protected:
         SessionBus = Bus.Address();
     }
 
+    // The notification daemon: dunst, or another one a test chooses before SetUp.
+    QString Daemon = QStringLiteral("dunst");
+    // Whether SetUp starts the panel; a test may start it later (StartPanel).
+    bool PanelAtStart = true;
+
     void SetUp() override
     {
-        for (const char *program : {"xfce4-panel", "dunst"})
-            if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-                GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
+        for (const QString &program : {QStringLiteral("xfce4-panel"), Daemon})
+            if (QStandardPaths::findExecutable(program).isEmpty())
+                GTEST_SKIP() << program.toStdString() << " is not installed (scripts/setup installs it)";
         // The panel's configuration in the test's home: one panel along the top with the tray
         // plugin alone, so the panel skips its first-run question.
         const QString folder = Home.ConfigHome() + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml");
@@ -871,15 +912,24 @@ protected:
   </property>
 </channel>
 )");
-        Display.StartOnSessionBus(QStringLiteral("xfce4-panel"), {}, Bus.Address());
         // dunst's own expiry (10 s) is shorter than the steps below take on a loaded machine;
         // the notification stays until it is acted on, as the test clicks it.
-        QDir().mkpath(Home.ConfigHome() + QStringLiteral("/dunst"));
-        WriteFile(Home.ConfigHome() + QStringLiteral("/dunst/dunstrc"),
-                  "[urgency_low]\n    timeout = 0\n[urgency_normal]\n    timeout = 0\n[urgency_critical]\n    timeout = 0\n");
-        Display.StartOnSessionBus(QStringLiteral("dunst"), {QStringLiteral("-config"), Home.ConfigHome() + QStringLiteral("/dunst/dunstrc")},
-                                  Bus.Address());
+        QStringList daemonArgs;
+        if (Daemon == QStringLiteral("dunst")) {
+            QDir().mkpath(Home.ConfigHome() + QStringLiteral("/dunst"));
+            WriteFile(Home.ConfigHome() + QStringLiteral("/dunst/dunstrc"),
+                      "[urgency_low]\n    timeout = 0\n[urgency_normal]\n    timeout = 0\n[urgency_critical]\n    timeout = 0\n");
+            daemonArgs = {QStringLiteral("-config"), Home.ConfigHome() + QStringLiteral("/dunst/dunstrc")};
+        }
+        Display.StartOnSessionBus(Daemon, daemonArgs, Bus.Address());
         Check = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(Bus.Address(), QStringLiteral("xfce-check")));
+        if (PanelAtStart)
+            ASSERT_NO_FATAL_FAILURE(StartPanel());
+    }
+
+    void StartPanel()
+    {
+        Display.StartOnSessionBus(QStringLiteral("xfce4-panel"), {}, Bus.Address());
         ASSERT_TRUE(WaitUntil([this] { return WatcherProperty(QStringLiteral("IsStatusNotifierHostRegistered")).toBool(); }))
             << "the panel's StatusNotifier host did not register";
     }
@@ -975,13 +1025,14 @@ TEST_F(XfceDesktopTest, IconNotificationClickAndExitOnTheRealPanel)
     ClickAt(icon.center());
     ASSERT_TRUE(WaitUntil([&] { return Shown(MainWindow) && WmState(MainWindow) == QStringLiteral("Normal"); }));
 
-    // dunst's middle click on the notification is its default action: the alert is dismissed,
-    // the window put away, the notification gone and the icon still.
+    // dunst's middle click on the notification is its default action ("Открыть"): the alert is
+    // dismissed, the window on view stays there, the notification is gone and the icon still.
     bubble = FindWindowOf(QStringLiteral("Dunst"));
     ASSERT_FALSE(bubble.isEmpty()) << "the notification went away";
     ClickAt(Geometry(bubble).center(), 2);
     EXPECT_TRUE(WaitUntil([&] { return Logged(QStringLiteral("Clear BalloonHint (AClear = True)")); })) << "the alert was not dismissed";
-    EXPECT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }));
+    EXPECT_FALSE(WaitUntil([&] { return WmState(MainWindow) != QStringLiteral("Normal"); }, 1500))
+        << "the notification's action put the window away";
     EXPECT_TRUE(WaitUntil([&] { return FindWindowOf(QStringLiteral("Dunst")).isEmpty(); }));
     EXPECT_FALSE(animates()) << "the icon still animates";
 
@@ -1001,7 +1052,7 @@ TEST_F(XfceDesktopTest, IconNotificationClickAndExitOnTheRealPanel)
         return false;
     })) << "no menu";
     Picture(QStringLiteral("xfce-menu.png"), Geometry(menu));
-    ClickAt(Geometry(menu).center());
+    ClickAt(ExitItem(Geometry(menu)));
     ExpectOrderlyEnd();
 }
 
@@ -1059,3 +1110,196 @@ TEST_P(NoTrayAttentionTest, IconifiedWithUnreadMessagesTheWindowAsksForAttention
 
 INSTANTIATE_TEST_SUITE_P(RealTray, NoTrayAttentionTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Unread" : "AllRead"; });
+
+namespace {
+
+// XFCE's own notification daemon beside its panel, told to expire notifications after two
+// seconds as a desktop's settings may (Plasma drops them after about six, xfce4-notifyd after
+// ten by default).
+class XfceNotifydTest : public XfceDesktopTest {
+protected:
+    static constexpr int DaemonExpirySeconds = 2;
+
+    void SetUp() override
+    {
+        Daemon = QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/notifyd/xfce4-notifyd");
+        const QString folder = Home.ConfigHome() + QStringLiteral("/xfce4/xfconf/xfce-perchannel-xml");
+        QDir().mkpath(folder);
+        WriteFile(folder + QStringLiteral("/xfce4-notifyd.xml"), QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-notifyd" version="1.0">
+  <property name="expire-timeout" type="int" value=")") + QByteArray::number(DaemonExpirySeconds) + R"("/>
+</channel>
+)");
+        XfceDesktopTest::SetUp();
+    }
+
+    QString Bubble() const { return FindWindowOf(QStringLiteral("xfce4-notifyd")); }
+};
+
+} // namespace
+
+// The alert stays on view past the daemon's own expiry, until acted on; its click ("Открыть",
+// the body's default action) dismisses the alert, leaves the window on view and takes the
+// notification away.
+TEST_F(XfceNotifydTest, TheNotificationStaysUntilItsActionWhichOpensAndNeverHides)
+{
+    Db.Admin().Exec(QStringLiteral("UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id = 501"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true, false));
+    QString bubble;
+    ASSERT_TRUE(WaitUntil([&] { return !(bubble = Bubble()).isEmpty(); })) << "no notification on view";
+    Picture(QStringLiteral("xfce-notifyd.png"), Geometry(bubble));
+
+    // Well past the daemon's expiry.
+    QThread::msleep((DaemonExpirySeconds + 3) * 1000);
+    bubble = Bubble();
+    ASSERT_FALSE(bubble.isEmpty()) << "the notification expired before anyone acted on it";
+
+    // The daemon puts the action as the button "Открыть" in the bubble's lower right corner (a
+    // click on the body only closes the bubble).
+    const QRect area = Geometry(bubble);
+    Picture(QStringLiteral("xfce-notifyd-later.png"), area);
+    ClickAt(QPoint(area.left() + area.width() * 79 / 100, area.top() + area.height() * 85 / 100));
+    EXPECT_TRUE(WaitUntil([&] { return Logged(QStringLiteral("Clear BalloonHint (AClear = True)")); })) << "the alert was not dismissed";
+    EXPECT_TRUE(WaitUntil([&] { return Bubble().isEmpty(); })) << "the notification stayed";
+    EXPECT_FALSE(WaitUntil([&] { return WmState(MainWindow) != QStringLiteral("Normal"); }, 1500))
+        << "the notification's action put the window away";
+
+    ::kill(pid_t(Program.processId()), SIGTERM);
+    ExpectOrderlyEnd();
+}
+
+// With no expiry of its own, the notification still goes with the program.
+TEST_F(XfceNotifydTest, TheProgramsEndWithdrawsTheNotificationThatStays)
+{
+    Db.Admin().Exec(QStringLiteral("UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id = 501"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true, false));
+    ASSERT_TRUE(WaitUntil([&] { return !Bubble().isEmpty(); })) << "no notification on view";
+    ::kill(pid_t(Program.processId()), SIGTERM);
+    ExpectOrderlyEnd();
+    EXPECT_TRUE(WaitUntil([&] { return Bubble().isEmpty(); })) << "the notification outlived the program";
+}
+
+namespace {
+
+class XfceLatePanelTest : public XfceDesktopTest {
+protected:
+    XfceLatePanelTest() { PanelAtStart = false; }
+};
+
+} // namespace
+
+// XFCE's panel started after the program, along the top: a window put back from the tray
+// comes back where it was, but below the panel that now takes the screen's top.
+TEST_F(XfceLatePanelTest, AWindowShownAgainStaysClearOfAPanelThatCameMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(true, false));
+    // The administrator moved it to the screen's top left corner.
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), QStringLiteral("--sync"), MainWindow,
+                                            QStringLiteral("0"), QStringLiteral("0")});
+    ASSERT_TRUE(WaitUntil([&] { return Geometry(MainWindow).top() < 32; })) << Geometry(MainWindow).top();
+
+    ASSERT_NO_FATAL_FAILURE(StartPanel());
+    ASSERT_TRUE(WaitUntil([&] { return !WatcherProperty(QStringLiteral("RegisteredStatusNotifierItems")).toStringList().isEmpty(); }))
+        << "the icon did not register with the panel's watcher";
+    const QString panel = FindWindowOf(QStringLiteral("xfce4-panel"));
+    ASSERT_FALSE(panel.isEmpty());
+    const QRect panelArea = Geometry(panel);
+    QRect icon;
+    ASSERT_TRUE(WaitUntil([&] {
+        icon = GreenArea(Picture(QStringLiteral("xfce-panel-late.png"), panelArea));
+        return !icon.isEmpty();
+    })) << "the panel shows no icon of ours";
+    icon = icon.translated(panelArea.topLeft()).adjusted(-6, -6, 6, 6) & panelArea;
+
+    ClickAt(icon.center());
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }));
+    ClickAt(icon.center());
+    ASSERT_TRUE(WaitUntil([&] { return Shown(MainWindow) && WmState(MainWindow) == QStringLiteral("Normal"); }));
+    // The client area starts below the panel and the title bar above it (a few pixels of
+    // frame at least) too.
+    EXPECT_TRUE(WaitUntil([&] { return Geometry(MainWindow).top() > panelArea.bottom() + 4; }))
+        << "window top " << Geometry(MainWindow).top() << ", panel bottom " << panelArea.bottom();
+
+    ::kill(pid_t(Program.processId()), SIGTERM);
+    ExpectOrderlyEnd();
+}
+
+namespace {
+
+// mutter alone as the window manager (GNOME's, without its shell's tray), with trayer as the
+// tray: mutter replaces the display's openbox, on a session bus of its own. Skipped where mutter
+// is not installed (scripts/setup installs it).
+class MutterTest : public RealTrayTest {
+protected:
+    MutterTest()
+        : MutterBus(true)
+    {
+    }
+
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("mutter")).isEmpty())
+            GTEST_SKIP() << "mutter is not installed (scripts/setup installs it)";
+        QProcess &mutter = Display.StartOnSessionBus(QStringLiteral("mutter"),
+                                                     {QStringLiteral("--x11"), QStringLiteral("--replace"), QStringLiteral("--sm-disable")},
+                                                     MutterBus.Address());
+        ASSERT_TRUE(WaitUntil([this] { return WindowManagerName().contains(QStringLiteral("Mutter")); }, 60000))
+            << "mutter did not take over: " << WindowManagerName().toStdString() << "\n" << mutter.readAll().toStdString();
+    }
+
+    QString WindowManagerName() const
+    {
+        const QString check = Display.Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, 2000);
+        const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("(0x[0-9a-f]+)")).match(check);
+        if (!id.hasMatch())
+            return QString();
+        return Display.Run(QStringLiteral("xprop"), {QStringLiteral("-id"), id.captured(1), QStringLiteral("_NET_WM_NAME")}, 2000);
+    }
+
+    TPrivateSessionBus MutterBus;
+};
+
+} // namespace
+
+// The tray goes while the window is in it and unread messages wait: the window comes back
+// iconified (mutter maps it normal at first) and asks for attention once mutter has taken it
+// in; "Открыть" from a tray that comes back opens it.
+TEST_F(MutterTest, ATrayThatGoesLeavesTheWindowIconicAskingForAttention)
+{
+    Db.Admin().Exec(QStringLiteral("UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id = 501"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(WaitUntil([&] { return Logged(QStringLiteral("Play and show Notify")); }));
+    ClickIcon();
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }));
+    // The administrator works in another program meanwhile.
+    QProcess &other = Display.StartOnSessionBus(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("+600+400"),
+                                                                             QStringLiteral("another program")},
+                                                QString());
+    QString otherWindow;
+    ASSERT_TRUE(WaitUntil([&] {
+        otherWindow = Display.Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                              QStringLiteral("--class"), QStringLiteral("Xmessage")});
+        return !otherWindow.isEmpty();
+    })) << "the other program's window did not come";
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), otherWindow.section(u'\n', 0, 0)});
+    QThread::msleep(1000);
+
+    Display.StopTrayHost();
+    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Iconic"); }))
+        << "after the tray went: " << WmState(MainWindow).toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return NetWmState(MainWindow).contains(QStringLiteral("_NET_WM_STATE_DEMANDS_ATTENTION")); }, 10000))
+        << NetWmState(MainWindow).toStdString();
+
+    // A tray again; "Открыть" from its menu opens the window where it was.
+    Display.StartTrayHost();
+    ASSERT_TRUE(WaitUntil([this] { return !(Icon = FindTrayIcon()).isEmpty(); })) << "the icon did not come back";
+    ClickIcon(3);
+    QString menu;
+    ASSERT_TRUE(WaitUntil([&] { return !(menu = FindMenu()).isEmpty(); })) << "no menu";
+    ClickAt(OpenItem(Geometry(menu)));
+    ASSERT_TRUE(WaitUntil([&] { return Shown(MainWindow) && WmState(MainWindow) == QStringLiteral("Normal"); }))
+        << "opened: " << WmState(MainWindow).toStdString();
+    other.terminate();
+    ::kill(pid_t(Program.processId()), SIGTERM);
+    ExpectOrderlyEnd();
+}

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -373,3 +375,124 @@ TEST_F(VisibilityTest, TheWindowsWayOutAndCloseFollowTheTrayHost)
     EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
     ExpectStillRunning(form);
 }
+
+namespace {
+
+// Where the window is when "Открыть" is chosen in the tray's menu.
+enum class TOpenFrom { Shown, HiddenInTray, IconifiedWithoutTray, MinimisedInTray };
+
+struct TOpenCase {
+    const char *Name;
+    TOpenFrom From;
+};
+
+class MenuOpen : public VisibilityTest, public ::testing::WithParamInterface<TOpenCase> {};
+
+} // namespace
+
+// "Открыть" stands above "Выход" and always opens: shown, restored, in front and active, and a
+// window already on view stays there.
+TEST_P(MenuOpen, ShowsRestoresAndActivatesTheWindowAndNeverHidesIt)
+{
+    const TOpenCase &c = GetParam();
+    TFormMain &form = StartWithTray(c.From != TOpenFrom::IconifiedWithoutTray);
+    QAction *open = form.Visibility().ActionOpen;
+    ASSERT_NE(open, nullptr);
+    const QList<QAction *> items = Parts(form).TrayIcon->Menu()->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0), open);
+    EXPECT_EQ(open->text(), QStringLiteral("Открыть"));
+    EXPECT_EQ(items.at(1), Parts(form).D1);
+
+    switch (c.From) {
+    case TOpenFrom::Shown:
+        break;
+    case TOpenFrom::HiddenInTray:
+        TrayClick(form);
+        break;
+    case TOpenFrom::IconifiedWithoutTray:
+        form.close();
+        break;
+    case TOpenFrom::MinimisedInTray:
+        form.showMinimized();
+        break;
+    }
+    Settle();
+    if (c.From != TOpenFrom::Shown) {
+        ASSERT_TRUE(!form.isVisible() || (form.windowState() & Qt::WindowMinimized));
+    }
+
+    open->trigger();
+    Settle();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    // Chosen again: still on view.
+    open->trigger();
+    Settle();
+    EXPECT_TRUE(form.isVisible());
+    ExpectStillRunning(form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Visibility, MenuOpen,
+                         ::testing::Values(TOpenCase{"WhileShown", TOpenFrom::Shown},
+                                           TOpenCase{"HiddenInTheTray", TOpenFrom::HiddenInTray},
+                                           TOpenCase{"IconifiedWithoutATray", TOpenFrom::IconifiedWithoutTray},
+                                           TOpenCase{"MinimisedToTheTray", TOpenFrom::MinimisedInTray}),
+                         [](const ::testing::TestParamInfo<TOpenCase> &info) { return std::string(info.param.Name); });
+
+namespace {
+
+// Where the window stood when it was put away, and where it must come back: where it was, moved
+// only as far as needed to lie within the screen's available area.
+struct TPlaceCase {
+    const char *Name;
+    QPoint Offset;      // from the available area's top left corner
+    bool Inside;        // whether that place lies within the area as it is
+};
+
+class WindowPlace : public VisibilityTest, public ::testing::WithParamInterface<TPlaceCase> {};
+
+} // namespace
+
+TEST_P(WindowPlace, AWindowShownAgainComesBackWhereItWasWithinTheAvailableArea)
+{
+    const TPlaceCase &c = GetParam();
+    TFormMain &form = StartWithTray();
+    form.resize(400, 300);
+    const QRect area = form.screen()->availableGeometry();
+    form.move(area.topLeft() + c.Offset);
+    Settle();
+    const QRect before = form.frameGeometry();
+
+    TrayClick(form);
+    Settle();
+    ASSERT_FALSE(form.isVisible());
+    // Meanwhile the window system put it elsewhere (as mutter, at the corner).
+    form.move(area.topLeft() + QPoint(area.width() / 3, area.height() / 3));
+
+    TrayClick(form);
+    Settle();
+    ASSERT_TRUE(form.isVisible());
+    const QRect after = form.frameGeometry();
+    EXPECT_TRUE(area.contains(after)) << "outside the available area";
+    if (c.Inside) {
+        EXPECT_EQ(after.topLeft(), before.topLeft());
+    } else {
+        // Moved in only as far as the area's edge: each side that stood out now touches it.
+        if (before.left() < area.left())
+            EXPECT_EQ(after.left(), area.left());
+        if (before.top() < area.top())
+            EXPECT_EQ(after.top(), area.top());
+        if (before.right() > area.right())
+            EXPECT_EQ(after.right(), area.right());
+        if (before.bottom() > area.bottom())
+            EXPECT_EQ(after.bottom(), area.bottom());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Visibility, WindowPlace,
+                         ::testing::Values(TPlaceCase{"Inside", QPoint(37, 29), true},
+                                           TPlaceCase{"AboveAndLeftOfTheArea", QPoint(-120, -80), false},
+                                           TPlaceCase{"PastTheRightAndBottomEdges", QPoint(5000, 5000), false}),
+                         [](const ::testing::TestParamInfo<TPlaceCase> &info) { return std::string(info.param.Name); });

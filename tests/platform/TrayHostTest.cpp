@@ -5,6 +5,7 @@
 #include "platform/TrayHost.h"
 #include "tests/support/StandInDesktop.h"
 
+#include <QDBusConnection>
 #include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -103,6 +104,45 @@ TEST_F(TrayHostBusTest, AHostRegisteringWithTheWatcherAndLeavingIsReported)
     Desktop.UnregisterHost();
     EXPECT_EQ(NextReport(*host), TTrayHostKind::None);
 }
+
+namespace {
+
+class StaleWatcher : public TrayHostBusTest, public ::testing::WithParamInterface<const char *> {};
+
+} // namespace
+
+// KDE's watcher lives in kded and goes on saying a host is registered after plasmashell, the
+// host, has ended. Once a host's own name has been seen on the bus, the host counts only while
+// such a name is owned; a watcher that never saw one is its own host (GNOME's extension) and
+// is believed, as in the tests above.
+TEST_P(StaleWatcher, AHostWhoseNameIsGoneCountsAsGoneWhateverTheWatcherSays)
+{
+    const QString prefix = QString::fromLatin1(GetParam());
+    QDBusConnection panel = QDBusConnection::connectToBus(TPrivateBus::Bus->Address(), u"stale-panel"_s);
+    ASSERT_TRUE(panel.registerService(prefix + u"-4242-1"_s));
+    ASSERT_TRUE(Desktop.AddWatcher());
+    std::unique_ptr<TTrayHost> host = Started();
+    EXPECT_EQ(host->Kind(), TTrayHostKind::StatusNotifier);
+
+    // The panel ends; the watcher still answers that a host is registered.
+    panel.unregisterService(prefix + u"-4242-1"_s);
+    EXPECT_EQ(NextReport(*host), TTrayHostKind::None);
+    EXPECT_TRUE(Desktop.Watcher().HostRegistered());
+    EXPECT_FALSE(host->Offers(TTrayHostKind::StatusNotifier));
+
+    // A panel started again registers its host's name: a host again.
+    ASSERT_TRUE(panel.registerService(prefix + u"-4343-1"_s));
+    EXPECT_EQ(NextReport(*host), TTrayHostKind::StatusNotifier);
+    panel.unregisterService(prefix + u"-4343-1"_s);
+    EXPECT_EQ(NextReport(*host), TTrayHostKind::None);
+    QDBusConnection::disconnectFromBus(u"stale-panel"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(TrayHost, StaleWatcher,
+                         ::testing::Values("org.kde.StatusNotifierHost", "org.freedesktop.StatusNotifierHost"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return QString::fromLatin1(info.param).section(u'.', 1, 1).toStdString();
+                         });
 
 // Made while the watcher cannot answer yet: the watcher is made at once, knows nothing until
 // the answer comes, and then reports it.

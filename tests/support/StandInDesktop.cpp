@@ -121,7 +121,14 @@ void TStandInNotificationServer::CloseNotification(uint id)
 
 QStringList TStandInNotificationServer::GetCapabilities()
 {
-    return {u"actions"_s, u"body"_s};
+    QMutexLocker lock(&FLock);
+    return FCapabilities;
+}
+
+void TStandInNotificationServer::SetCapabilities(const QStringList &capabilities)
+{
+    QMutexLocker lock(&FLock);
+    FCapabilities = capabilities;
 }
 
 QStringList TStandInWatcher::Items() const

@@ -58,6 +58,8 @@ public:
     // What a server sends for a click on the notification (or for another button) and after it.
     void SendAction(uint id, const QString &action) const;
     void SendClosed(uint id, uint reason) const;
+    // What GetCapabilities answers from now on ("actions" and "body" unless told).
+    void SetCapabilities(const QStringList &capabilities);
 
 public slots:
     uint Notify(const QString &app, uint replaces, const QString &icon, const QString &summary,
@@ -71,6 +73,7 @@ private:
     QList<TNotifyCall> FNotified;
     QList<uint> FClosed;
     uint FNextId = 0;
+    QStringList FCapabilities{QStringLiteral("actions"), QStringLiteral("body")};
 };
 
 class TStandInWatcher : public QObject, protected QDBusContext {
