@@ -60,8 +60,11 @@ TEST_F(WindowTest, NonVisualPartsStartOffWithTheirIntervals)
     EXPECT_EQ(Parts(form).TrayIcon->IconIndex(), 0);
     EXPECT_FALSE(Parts(form).TrayIcon->Animated());
     EXPECT_EQ(Parts(form).TrayIcon->Hint(), QStringLiteral("Consoletest"));
-    ASSERT_EQ(Parts(form).PopupMenu1->actions().size(), 1);
-    EXPECT_EQ(Parts(form).PopupMenu1->actions().first(), Parts(form).D1);
+    // "Открыть" above "Выход": on a tray whose single click opens the menu it is the way back.
+    ASSERT_EQ(Parts(form).PopupMenu1->actions().size(), 2);
+    EXPECT_EQ(Parts(form).PopupMenu1->actions().first(), form.Visibility().ActionOpen);
+    EXPECT_EQ(form.Visibility().ActionOpen->text(), QStringLiteral("Открыть"));
+    EXPECT_EQ(Parts(form).PopupMenu1->actions().last(), Parts(form).D1);
     EXPECT_EQ(Parts(form).D1->text(), QStringLiteral("Выход"));
     // What the tray host shows: the icon itself, with the window's menu for a right click.
     const QSystemTrayIcon *tray = Parts(form).TrayIcon->findChild<QSystemTrayIcon *>();
