@@ -40,6 +40,7 @@ QStringList TAlertChain::AlertChainHostLines() const
     switch (F.Tray.Kind()) {
     case TTrayHostKind::XEmbed: lines << ConsoleTexts::ChainTrayXEmbed; break;
     case TTrayHostKind::StatusNotifier: lines << ConsoleTexts::ChainTrayStatusNotifier; break;
+    case TTrayHostKind::System: lines << ConsoleTexts::ChainTraySystem; break;
     case TTrayHostKind::None: lines << ConsoleTexts::ChainTrayNone; break;
     }
     const QString server = F.Tray.NotificationServerName();

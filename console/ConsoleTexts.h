@@ -84,6 +84,7 @@ inline const QString OfflineListUpdated = QStringLiteral(" · список об�
 // The alert chain on "Настройки", and its test.
 inline const QString ChainTrayXEmbed = QStringLiteral("Трей: есть (X11)");
 inline const QString ChainTrayStatusNotifier = QStringLiteral("Трей: есть (StatusNotifier)");
+inline const QString ChainTraySystem = QStringLiteral("Трей: есть (область уведомлений Windows)");
 inline const QString ChainTrayNone = QStringLiteral("Трей: нет (окно не прячется, значок не мигает)");
 inline const QString ChainNotificationServer = QStringLiteral("Сервер уведомлений: %1");
 inline const QString ChainNoNotificationServer = QStringLiteral("Сервер уведомлений: нет");

@@ -209,6 +209,8 @@ TTrayHostKind TDesktopIntegration::Kind() const
         return TTrayHostKind::None;
     if (FIconKind != TTrayHostKind::None)
         return FIconKind;
+    if (FHost->Offers(TTrayHostKind::System))
+        return TTrayHostKind::System;
     // Qt's own choice (or a test's stand-in host): a StatusNotifier tray where the bus has a
     // watcher with a host.
     return FHost->Offers(TTrayHostKind::StatusNotifier) ? TTrayHostKind::StatusNotifier : TTrayHostKind::XEmbed;
@@ -246,7 +248,7 @@ void TDesktopIntegration::ShowBalloon(const QString &title, const QString &text)
     FLastBalloonHint = text;
     if (HostKnown() && BalloonThroughNotifier()) {
         FNotifier->Show(title, text, FBalloonActionLabel);
-    } else if (Kind() == TTrayHostKind::XEmbed) {
+    } else if (Kind() == TTrayHostKind::XEmbed || Kind() == TTrayHostKind::System) {
         // Qt's icon is missing here only on a desktop under a test's stand-in host, where Qt
         // would show nothing either.
         if (FTray != nullptr)
@@ -293,7 +295,7 @@ bool TDesktopIntegration::BalloonThroughNotifier() const
 {
     // Qt's balloon on a StatusNotifier tray carries no action, so a click on it never comes
     // back; without a tray there is no balloon at all. Only an XEmbed tray keeps Qt's.
-    return Kind() != TTrayHostKind::XEmbed && FNotifier->ServerAvailable();
+    return Kind() != TTrayHostKind::XEmbed && Kind() != TTrayHostKind::System && FNotifier->ServerAvailable();
 }
 
 void TDesktopIntegration::BalloonGone()
@@ -320,7 +322,8 @@ void TDesktopIntegration::ReportBalloonClick()
         return;
     FBalloonOnDisplay = false;
     FBalloonTimer->stop();
-    if (IconGeometry().contains(QCursor::pos()))
+    // The system's own balloon reports only clicks on itself.
+    if (Kind() != TTrayHostKind::System && IconGeometry().contains(QCursor::pos()))
         return;
     emit BalloonClick();
 }

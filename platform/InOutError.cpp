@@ -34,7 +34,9 @@ QString ShortWording(int errorNumber)
     case ENXIO:
         return KNotPlainFile;
     case ENOSPC:
+#ifdef EDQUOT   // a quota, where the system has them
     case EDQUOT:
+#endif
         return KDiskFull;
     default:
         return KInOutError.arg(errorNumber);

@@ -1,15 +1,16 @@
 #include "platform/Paths.h"
 
+#include "platform/PathRules.h"
 #include "platform/ProgramName.h"
 
 #include <QDir>
 
 namespace {
-const QString KHomeFolderName = ProgramName.toString() + u'/';
+const QString KHomeFolderName = ProgramName.toString() + PathSeparator;
 
 qsizetype LastSeparator(const QString &fileName)
 {
-    return fileName.lastIndexOf(u'/');
+    return LastPathSeparator(fileName);
 }
 }
 
@@ -22,12 +23,11 @@ QString HomePathFor(const QString &appDataFolder)
     const QChar last = appDataFolder.back();
     if (last == u'/' || last == u'\\' || last == u':')
         return appDataFolder + KHomeFolderName;
-    return appDataFolder + u'/' + KHomeFolderName;
+    return appDataFolder + PathSeparator + KHomeFolderName;
 }
 
 QString ExtractFilePath(const QString &fileName)
 {
-    // Only "/" separates on this system: a colon is an ordinary character of a Linux file name.
     return fileName.left(LastSeparator(fileName) + 1);
 }
 

@@ -2,8 +2,6 @@
 #include <QString>
 #include <memory>
 
-class QSoundEffect;
-
 // Where the last requested sound got to.
 enum class TSoundStatus {
     None,       // nothing asked for, or an empty name: nothing to play
@@ -32,6 +30,6 @@ public:
     TSoundStatus Status() const;
 
 private:
-    std::unique_ptr<QSoundEffect> FEffect;
-    bool FNoSuchFile = false;
+    struct TImpl;   // the system's player
+    std::unique_ptr<TImpl> FImpl;
 };

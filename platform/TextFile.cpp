@@ -121,13 +121,6 @@ QString LegacyEncodingName()
     return QStringLiteral("windows-1251");
 }
 
-QString LocalEncodingName()
-{
-    // The locale's encoding of a Linux desktop is UTF-8 (and Qt's System converter is UTF-8 on
-    // every Unix).
-    return QStringLiteral("UTF-8");
-}
-
 QStringList SplitTextLines(QStringView text, TLineEnds ends)
 {
     const bool loneCrEnds = ends == TLineEnds::CrLfCrOrLf;

@@ -8,6 +8,8 @@ enum class TTrayHostKind {
     None,           // no tray: nothing would show an icon
     XEmbed,         // an X11 system tray that embeds the icon's window
     StatusNotifier, // a StatusNotifier host, reached through the watcher on the session bus
+    System,         // the system's own notification area (Windows): always there, its balloon
+                    // is the system's and reports only clicks on itself
 };
 
 class TTrayHost : public QObject {
@@ -26,6 +28,8 @@ public:
     // Qt chooses.
     TTrayHostKind Kind() const
     {
+        if (Offers(TTrayHostKind::System))
+            return TTrayHostKind::System;
         if (Offers(TTrayHostKind::StatusNotifier))
             return TTrayHostKind::StatusNotifier;
         return Offers(TTrayHostKind::XEmbed) ? TTrayHostKind::XEmbed : TTrayHostKind::None;

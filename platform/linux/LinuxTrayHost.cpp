@@ -26,6 +26,7 @@ public:
         switch (kind) {
         case TTrayHostKind::StatusNotifier: return FStatusNotifier->Host();
         case TTrayHostKind::XEmbed: return FXEmbed->Owned();
+        case TTrayHostKind::System:   // Windows' alone
         case TTrayHostKind::None: break;
         }
         return false;

@@ -16,6 +16,7 @@ const char *Name(TTrayHostKind kind)
     switch (kind) {
     case TTrayHostKind::XEmbed: return "XEmbed";
     case TTrayHostKind::StatusNotifier: return "StatusNotifier";
+    case TTrayHostKind::System: return "System";
     case TTrayHostKind::None: break;
     }
     return "None";

@@ -1,0 +1,58 @@
+# The Windows console's folder, its installer and its portable archive.
+#
+# `cmake --install` lays out the folder the console runs from: the executable, the client
+# library under the name it loads, Qt's DLLs and plugins, MinGW's runtime, the alert sound and
+# the example connection file. The `installer` target makes zeltaro-<version>-setup.exe from that
+# folder with NSIS (installer/Zeltaro.nsi) and zeltaro-<version>-windows.zip beside it.
+
+set_target_properties(${PROJECT_NAME} PROPERTIES WIN32_EXECUTABLE ON)
+# The version resource the file's properties show, from the project's four-part version.
+configure_file(${PROJECT_SOURCE_DIR}/installer/Zeltaro.rc.in ${PROJECT_BINARY_DIR}/installer/Zeltaro.rc @ONLY)
+target_sources(${PROJECT_NAME} PRIVATE ${PROJECT_BINARY_DIR}/installer/Zeltaro.rc)
+
+# The alert sound is written by the same small program as on Linux, run under Wine.
+set(zeltaro_dist ${PROJECT_BINARY_DIR}/dist)
+add_executable(zeltaro_desktop_assets dist/DesktopAssets.cpp)
+target_link_libraries(zeltaro_desktop_assets PRIVATE zeltaro_options zeltaro_kit)
+add_custom_command(OUTPUT ${zeltaro_dist}/Sound/Alert.wav
+  COMMAND ${ZELTARO_WINE_RUN} $<TARGET_FILE:zeltaro_desktop_assets> Z:${zeltaro_dist}
+  DEPENDS zeltaro_desktop_assets
+  COMMENT "Drawing the icons and writing the alert sound (under Wine)"
+  VERBATIM)
+add_custom_target(zeltaro_desktop_files ALL DEPENDS ${zeltaro_dist}/Sound/Alert.wav)
+
+set(zeltaro_qt_bin ${ZELTARO_QT_BIN_DIR})
+install(TARGETS ${PROJECT_NAME} RUNTIME DESTINATION .)
+install(FILES ${ZELTARO_CLIENT_LIBRARY} DESTINATION . RENAME ${ZELTARO_CLIENT_LIBRARY_NAME})
+install(FILES ${zeltaro_qt_bin}/Qt6Core.dll ${zeltaro_qt_bin}/Qt6Gui.dll ${zeltaro_qt_bin}/Qt6Widgets.dll
+              ${ZELTARO_MINGW_RUNTIME}
+        DESTINATION .)
+install(FILES ${ZELTARO_QT_PLUGIN_DIR}/platforms/qwindows.dll DESTINATION platforms)
+install(FILES ${ZELTARO_QT_PLUGIN_DIR}/styles/qwindowsvistastyle.dll DESTINATION styles)
+install(FILES ${ZELTARO_QT_PLUGIN_DIR}/imageformats/qico.dll DESTINATION imageformats)
+# Connector/C's authentication plugins (caching_sha2_password and the like), where it looks.
+get_filename_component(zeltaro_mariadb_lib ${ZELTARO_CLIENT_LIBRARY} DIRECTORY)
+if(EXISTS ${zeltaro_mariadb_lib}/mariadb/plugin)
+  install(DIRECTORY ${zeltaro_mariadb_lib}/mariadb/plugin/ DESTINATION plugin FILES_MATCHING PATTERN "*.dll")
+endif()
+install(FILES ${zeltaro_dist}/Sound/Alert.wav DESTINATION Sound)
+install(FILES dist/ZeltaroDB.ini.example DESTINATION .)
+
+# zeltaro-<version>-setup.exe and the portable .zip, from the installed folder.
+find_program(ZELTARO_MAKENSIS makensis)
+set(zeltaro_stage ${PROJECT_BINARY_DIR}/installer/stage)
+set(ZELTARO_SETUP ${PROJECT_BINARY_DIR}/zeltaro-${PROJECT_VERSION}-setup.exe)
+set(ZELTARO_PORTABLE ${PROJECT_BINARY_DIR}/zeltaro-${PROJECT_VERSION}-windows.zip)
+if(ZELTARO_MAKENSIS)
+  add_custom_target(installer
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${zeltaro_stage}
+    COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${zeltaro_stage}/Zeltaro
+    COMMAND ${ZELTARO_MAKENSIS} -V2 -INPUTCHARSET UTF8
+            -DVERSION=${PROJECT_VERSION} -DSTAGE=${zeltaro_stage}/Zeltaro -DOUTFILE=${ZELTARO_SETUP}
+            ${PROJECT_SOURCE_DIR}/installer/Zeltaro.nsi
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${ZELTARO_PORTABLE}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${zeltaro_stage} ${CMAKE_COMMAND} -E tar cf ${ZELTARO_PORTABLE} --format=zip Zeltaro
+    DEPENDS ${PROJECT_NAME} zeltaro_desktop_files
+    COMMENT "Making zeltaro-${PROJECT_VERSION}-setup.exe and the portable archive"
+    VERBATIM)
+endif()
