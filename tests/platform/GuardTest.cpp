@@ -309,7 +309,8 @@ TEST(GuardWithoutPresenter, WritesTheErrorToStandardError)
     Guarded([] { throw Exception(u"Нет файла"_s); })();
     const std::string written = ::testing::internal::GetCapturedStderr();
     SetErrorPresenter(previous);
-    EXPECT_NE(written.find("Platformtest: Нет файла."), std::string::npos) << written;
+    // In the system's 8-bit encoding: UTF-8 on Linux, the ANSI code page on Windows.
+    EXPECT_NE(written.find(u"Platformtest: Нет файла."_s.toLocal8Bit().toStdString()), std::string::npos) << written;
 }
 
 }
