@@ -40,18 +40,9 @@ install(FILES dist/ZeltaroDB.ini.example DESTINATION .)
 
 # zeltaro-<version>-setup.exe and the portable .zip, from the installed folder.
 find_program(ZELTARO_MAKENSIS makensis)
-set(zeltaro_stage ${PROJECT_BINARY_DIR}/installer/stage)
-set(ZELTARO_SETUP ${PROJECT_BINARY_DIR}/zeltaro-${PROJECT_VERSION}-setup.exe)
-set(ZELTARO_PORTABLE ${PROJECT_BINARY_DIR}/zeltaro-${PROJECT_VERSION}-windows.zip)
 if(ZELTARO_MAKENSIS)
   add_custom_target(installer
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${zeltaro_stage}
-    COMMAND ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix ${zeltaro_stage}/Zeltaro
-    COMMAND ${ZELTARO_MAKENSIS} -V2 -INPUTCHARSET UTF8
-            -DVERSION=${PROJECT_VERSION} -DSTAGE=${zeltaro_stage}/Zeltaro -DOUTFILE=${ZELTARO_SETUP}
-            ${PROJECT_SOURCE_DIR}/installer/Zeltaro.nsi
-    COMMAND ${CMAKE_COMMAND} -E rm -f ${ZELTARO_PORTABLE}
-    COMMAND ${CMAKE_COMMAND} -E chdir ${zeltaro_stage} ${CMAKE_COMMAND} -E tar cf ${ZELTARO_PORTABLE} --format=zip Zeltaro
+    COMMAND ${PROJECT_SOURCE_DIR}/installer/make-installer ${PROJECT_BINARY_DIR} ${PROJECT_VERSION}
     DEPENDS ${PROJECT_NAME} zeltaro_desktop_files
     COMMENT "Making zeltaro-${PROJECT_VERSION}-setup.exe and the portable archive"
     VERBATIM)
