@@ -8,7 +8,7 @@ set(ZELTARO_CLIENT_LIBRARY_NAME libmysql.dll)
 find_path(ZELTARO_MARIADB_INCLUDE_DIR mysql.h PATH_SUFFIXES mariadb include/mariadb REQUIRED)
 # The DLL lies in the lib/ folder of the prefix whose include/mariadb/ holds the header.
 get_filename_component(zeltaro_mariadb_prefix ${ZELTARO_MARIADB_INCLUDE_DIR}/../.. ABSOLUTE)
-find_file(ZELTARO_CLIENT_LIBRARY libmariadb.dll PATHS ${zeltaro_mariadb_prefix}/lib NO_DEFAULT_PATH
+find_file(ZELTARO_CLIENT_LIBRARY libmariadb.dll PATHS ${zeltaro_mariadb_prefix}/lib ${ZELTARO_MARIADB_INCLUDE_DIR}/../lib NO_DEFAULT_PATH
           NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(MARIADB_INCLUDE_DIRS ${ZELTARO_MARIADB_INCLUDE_DIR})
 add_library(PkgConfig::MARIADB INTERFACE IMPORTED)
@@ -48,6 +48,14 @@ foreach(dll IN LISTS ZELTARO_MINGW_RUNTIME)
   list(APPEND zeltaro_runtime_dirs ${dir})
 endforeach()
 list(REMOVE_DUPLICATES zeltaro_runtime_dirs)
+if(NOT CMAKE_CROSSCOMPILING)
+  # Built on Windows itself: the build's programs run as they are.
+  set(ZELTARO_WINE_RUN "")
+  set(ZELTARO_WINE_DRIVE "")
+  return()
+endif()
+# Wine sees the machine's root as drive Z:.
+set(ZELTARO_WINE_DRIVE "Z:")
 set(ZELTARO_WINEPREFIX ${PROJECT_BINARY_DIR}/wine CACHE PATH "The Wine prefix the build's programs and tests run in")
 list(JOIN zeltaro_runtime_dirs ";" zeltaro_winepath)
 # Every program of the build runs through this wrapper (the build's tools, CTest's discovery and

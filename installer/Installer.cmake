@@ -10,12 +10,13 @@ set_target_properties(${PROJECT_NAME} PROPERTIES WIN32_EXECUTABLE ON)
 configure_file(${PROJECT_SOURCE_DIR}/installer/Zeltaro.rc.in ${PROJECT_BINARY_DIR}/installer/Zeltaro.rc @ONLY)
 target_sources(${PROJECT_NAME} PRIVATE ${PROJECT_BINARY_DIR}/installer/Zeltaro.rc)
 
-# The alert sound is written by the same small program as on Linux, run under Wine.
+# The alert sound is written by the same small program as on Linux (under Wine when
+# cross-built).
 set(zeltaro_dist ${PROJECT_BINARY_DIR}/dist)
 add_executable(zeltaro_desktop_assets dist/DesktopAssets.cpp)
 target_link_libraries(zeltaro_desktop_assets PRIVATE zeltaro_options zeltaro_kit)
 add_custom_command(OUTPUT ${zeltaro_dist}/Sound/Alert.wav
-  COMMAND ${ZELTARO_WINE_RUN} $<TARGET_FILE:zeltaro_desktop_assets> Z:${zeltaro_dist}
+  COMMAND ${ZELTARO_WINE_RUN} $<TARGET_FILE:zeltaro_desktop_assets> ${ZELTARO_WINE_DRIVE}${zeltaro_dist}
   DEPENDS zeltaro_desktop_assets
   COMMENT "Drawing the icons and writing the alert sound (under Wine)"
   VERBATIM)
