@@ -5,8 +5,10 @@
 //   zeltaro_desktop_assets <output folder>
 //     <output folder>/icons/hicolor/<n>x<n>/apps/zeltaro.png
 //     <output folder>/Sound/Alert.wav
+//     <output folder>/zeltaro.ico (the same sizes in one file: the Windows executable's icon)
 #include "kit/TrayImages.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -85,6 +88,45 @@ bool WriteSound(const QString &root)
     return true;
 }
 
+// An icon file holding every size as PNG, which Windows reads since Vista: what the resource
+// compiler puts into the executable, for Explorer, the Start menu and the installer to show.
+bool WriteIconFile(const QString &root)
+{
+    std::vector<QByteArray> images;
+    for (const int size : ApplicationIconSizes) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !ApplicationIconImage(size).save(&buffer, "PNG"))
+            return false;
+        images.push_back(png);
+    }
+    QByteArray ico;
+    Append(ico, quint16(0)); // reserved
+    Append(ico, quint16(1)); // an icon, not a cursor
+    Append(ico, quint16(images.size()));
+    auto offset = quint32(6 + 16 * images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int size = ApplicationIconSizes[i];
+        ico.append(char(size >= 256 ? 0 : size)); // 0 stands for 256
+        ico.append(char(size >= 256 ? 0 : size));
+        ico.append(char(0)); // no palette
+        ico.append(char(0));
+        Append(ico, quint16(1));  // planes
+        Append(ico, quint16(32)); // bits per pixel
+        Append(ico, quint32(images[i].size()));
+        Append(ico, offset);
+        offset += quint32(images[i].size());
+    }
+    for (const QByteArray &png : images)
+        ico.append(png);
+    QFile file(root + QStringLiteral("/zeltaro.ico"));
+    if (!QDir().mkpath(root) || !file.open(QIODevice::WriteOnly) || file.write(ico) != ico.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file.fileName()));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -95,5 +137,5 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString root = QString::fromLocal8Bit(argv[1]);
-    return WriteIcons(root) && WriteSound(root) ? 0 : 1;
+    return WriteIcons(root) && WriteSound(root) && WriteIconFile(root) ? 0 : 1;
 }

@@ -6,21 +6,26 @@
 # folder with NSIS (installer/Zeltaro.nsi) and zeltaro-<version>-windows.zip beside it.
 
 set_target_properties(${PROJECT_NAME} PROPERTIES WIN32_EXECUTABLE ON)
-# The version resource the file's properties show, from the project's four-part version.
-configure_file(${PROJECT_SOURCE_DIR}/installer/Zeltaro.rc.in ${PROJECT_BINARY_DIR}/installer/Zeltaro.rc @ONLY)
-target_sources(${PROJECT_NAME} PRIVATE ${PROJECT_BINARY_DIR}/installer/Zeltaro.rc)
-
-# The alert sound is written by the same small program as on Linux (under Wine when
-# cross-built).
+# The alert sound and the executable's icon are written by the same small program as on Linux
+# (under Wine when cross-built).
 set(zeltaro_dist ${PROJECT_BINARY_DIR}/dist)
 add_executable(zeltaro_desktop_assets dist/DesktopAssets.cpp)
 target_link_libraries(zeltaro_desktop_assets PRIVATE zeltaro_options zeltaro_kit)
-add_custom_command(OUTPUT ${zeltaro_dist}/Sound/Alert.wav
+add_custom_command(OUTPUT ${zeltaro_dist}/Sound/Alert.wav ${zeltaro_dist}/zeltaro.ico
   COMMAND ${ZELTARO_WINE_RUN} $<TARGET_FILE:zeltaro_desktop_assets> ${ZELTARO_WINE_DRIVE}${zeltaro_dist}
   DEPENDS zeltaro_desktop_assets
   COMMENT "Drawing the icons and writing the alert sound (under Wine)"
   VERBATIM)
-add_custom_target(zeltaro_desktop_files ALL DEPENDS ${zeltaro_dist}/Sound/Alert.wav)
+add_custom_target(zeltaro_desktop_files ALL DEPENDS ${zeltaro_dist}/Sound/Alert.wav ${zeltaro_dist}/zeltaro.ico)
+
+# The version resource the file's properties show, from the project's four-part version, and
+# the icon: the resource is compiled once the icon is drawn, and again when it changes.
+set(ZELTARO_ICON_FILE ${zeltaro_dist}/zeltaro.ico)
+configure_file(${PROJECT_SOURCE_DIR}/installer/Zeltaro.rc.in ${PROJECT_BINARY_DIR}/installer/Zeltaro.rc @ONLY)
+target_sources(${PROJECT_NAME} PRIVATE ${PROJECT_BINARY_DIR}/installer/Zeltaro.rc)
+set_source_files_properties(${PROJECT_BINARY_DIR}/installer/Zeltaro.rc TARGET_DIRECTORY ${PROJECT_NAME}
+  PROPERTIES OBJECT_DEPENDS ${ZELTARO_ICON_FILE})
+add_dependencies(${PROJECT_NAME} zeltaro_desktop_files)
 
 set(zeltaro_qt_bin ${ZELTARO_QT_BIN_DIR})
 install(TARGETS ${PROJECT_NAME} RUNTIME DESTINATION .)

@@ -10,6 +10,7 @@ public:
     using TDesktopNotifier::TDesktopNotifier;
     bool ServerAvailable() const override { return false; }
     QString ServerName() const override { return QString(); }
+    void SetIconFile(const QString &) override {}
     void Show(const QString &, const QString &, const QString &) override {}
     void Withdraw() override {}
     bool OnDisplay() const override { return false; }
