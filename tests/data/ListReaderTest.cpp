@@ -13,8 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString LockName = u"zeltaro-list-reader-test"_s;
-
 class ListReaderTest : public ::testing::Test {
 protected:
     ListReaderTest() : Connected(Db.ConnectionParams()) {}
@@ -64,6 +62,8 @@ protected:
 
     TScratchDatabase Db;
     TConnectedDM Connected;
+    // A lock of this case's own: the server's locks are shared by every case running beside it.
+    const QString LockName = u"zeltaro-list-reader-"_s + Db.Name();
     std::vector<TListReading> Arrived;
     int Passed = 0;
 };
