@@ -19,6 +19,11 @@ void TExeFolder::WriteConnectionFile(const QStringList &lines) const
 
 void TExeFolder::LinkClientLibrary() const
 {
+#ifdef _WIN32
+    // A link on Windows is a shortcut file, which the loader does not follow: a copy.
+    if (!QFile::copy(SystemClientLibrary(), Path() + ClientLibraryFileName))
+#else
     if (!QFile::link(SystemClientLibrary(), Path() + ClientLibraryFileName))
+#endif
         throw std::runtime_error("cannot link the client library into the executable folder");
 }

@@ -2,16 +2,21 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTextStream>
-#include <arpa/inet.h>
 #include <mysql.h>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <windows.h>
+#include <string>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
-#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <stdexcept>
+#endif
 
 namespace {
 
@@ -213,119 +218,45 @@ void RemoveParamLine(QStringList &params, const QString &name)
 
 int ClosedPort()
 {
+#ifdef _WIN32
+    // Winsock is started by the client library's first connect at the latest; started here too,
+    // it only counts one more user.
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        throw std::runtime_error("no Winsock for finding a closed port");
+    const SOCKET fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd == INVALID_SOCKET) {
+        WSACleanup();
+        throw std::runtime_error("no socket for finding a closed port");
+    }
+    int size = sizeof(sockaddr_in);
+#else
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         throw std::runtime_error("no socket for finding a closed port");
+    socklen_t size = sizeof(sockaddr_in);
+#endif
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
     const bool ok = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
         && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &size) == 0;
+#ifdef _WIN32
+    ::closesocket(fd);
+    WSACleanup();
+#else
     ::close(fd);
+#endif
     if (!ok)
         throw std::runtime_error("no free loopback port");
     return ntohs(address.sin_port);
 }
 
+#ifdef _WIN32
 namespace {
-void RunDbScript(const QString &verb, const QString &name, const QString &tlsHost = QString())
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ZELTARO_BUILD_DIR"), BuildDir());
-    env.remove(QStringLiteral("ZELTARO_DB_TLS_HOST"));
-    if (!tlsHost.isEmpty())
-        env.insert(QStringLiteral("ZELTARO_DB_TLS_HOST"), tlsHost);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral("bash"), {SourceDir() + QStringLiteral("/scripts/db"), verb, name});
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw Failure(QStringLiteral("scripts/db %1 %2 failed: %3").arg(verb, name, QString::fromLocal8Bit(process.readAll())));
-}
+const wchar_t *const UserShellFolders = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 } // namespace
-
-TPrivateServer::TPrivateServer(const QString &name, const QString &tlsHost) : FName(name), FTlsHost(tlsHost) { Start(); }
-
-TPrivateServer::~TPrivateServer()
-{
-    Thaw();
-    try {
-        Stop();
-    } catch (...) {
-    }
-}
-
-void TPrivateServer::Start() { RunDbScript(QStringLiteral("start"), FName, FTlsHost); }
-void TPrivateServer::Stop() { RunDbScript(QStringLiteral("stop"), FName); }
-TServerAddress TPrivateServer::Address() const { return TestServerAddress(FName); }
-QString TPrivateServer::Folder() const { return BuildDir() + QStringLiteral("/mariadb-") + FName; }
-
-qint64 TPrivateServer::Pid() const
-{
-    QFile file(Folder() + QStringLiteral("/mariadbd.pid"));
-    const qint64 pid = file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed().toLongLong() : 0;
-    if (pid <= 0)
-        throw Failure(QStringLiteral("the private MariaDB '%1' has no pid file").arg(FName));
-    return pid;
-}
-
-namespace {
-// Whether every thread of the process has stopped: kill() only sends the stop, and a thread
-// that a client's bytes wake meanwhile would still read them.
-bool AllThreadsStopped(qint64 pid)
-{
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    if (ids.isEmpty())
-        return false;
-    for (const QString &id : ids) {
-        QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue; // a thread that has just ended
-        const QByteArray text = stat.readAll();
-        const qsizetype close = text.lastIndexOf(')');
-        const QByteArray state = close < 0 ? QByteArray() : text.mid(close + 2, 1);
-        if (state != "T" && state != "t")
-            return false;
-    }
-    return true;
-}
-} // namespace
-
-void TPrivateServer::Freeze(std::chrono::milliseconds thawAfter)
-{
-    Thaw();
-    const qint64 pid = Pid();
-    ::kill(pid_t(pid), SIGSTOP);
-    for (int i = 0; i < 2000 && !AllThreadsStopped(pid); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!AllThreadsStopped(pid)) {
-        ::kill(pid_t(pid), SIGCONT);
-        throw Failure(QStringLiteral("the private MariaDB '%1' did not stop").arg(FName));
-    }
-    {
-        const std::lock_guard lock(FFrozenGuard);
-        FFrozen = true;
-    }
-    FThawer = std::thread([this, pid, thawAfter] {
-        std::unique_lock lock(FFrozenGuard);
-        FThawed.wait_for(lock, thawAfter, [this] { return !FFrozen; });
-        FFrozen = false;
-        ::kill(pid_t(pid), SIGCONT);
-    });
-}
-
-void TPrivateServer::Thaw()
-{
-    {
-        const std::lock_guard lock(FFrozenGuard);
-        FFrozen = false;
-    }
-    FThawed.notify_all();
-    if (FThawer.joinable())
-        FThawer.join();
-}
+#endif
 
 TTempHome::TTempHome()
 {
@@ -343,6 +274,30 @@ TTempHome::TTempHome()
     }
     QDir().mkpath(DataHome());
     QDir().mkpath(ConfigHome());
+#ifdef _WIN32
+    // Windows names the per-user folder in the registry, not in the environment: the shell's
+    // current value for the roaming application data, read anew at every request.
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, UserShellFolders, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key,
+                        nullptr)
+        != ERROR_SUCCESS)
+        throw Failure(QStringLiteral("cannot open the shell's folders in the registry"));
+    DWORD type = 0;
+    DWORD size = 0;
+    if (RegQueryValueExW(key, L"AppData", nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+        std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+        if (RegQueryValueExW(key, L"AppData", nullptr, &type, reinterpret_cast<BYTE *>(value.data()), &size) == ERROR_SUCCESS) {
+            value.resize(wcsnlen(value.c_str(), value.size()));
+            FSavedAppData = std::make_pair(type, value);
+        }
+    }
+    const std::wstring folder = QDir::toNativeSeparators(DataHome()).toStdWString();
+    const LSTATUS set = RegSetValueExW(key, L"AppData", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE *>(folder.c_str()),
+                                       DWORD((folder.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    if (set != ERROR_SUCCESS)
+        throw Failure(QStringLiteral("cannot point the shell's AppData folder at %1").arg(DataHome()));
+#endif
 }
 
 TTempHome::~TTempHome()
@@ -353,6 +308,17 @@ TTempHome::~TTempHome()
         else
             qunsetenv(name.constData());
     }
+#ifdef _WIN32
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, UserShellFolders, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        if (FSavedAppData)
+            RegSetValueExW(key, L"AppData", 0, FSavedAppData->first, reinterpret_cast<const BYTE *>(FSavedAppData->second.c_str()),
+                           DWORD((FSavedAppData->second.size() + 1) * sizeof(wchar_t)));
+        else
+            RegDeleteValueW(key, L"AppData");
+        RegCloseKey(key);
+    }
+#endif
 }
 
 void WriteLinesFile(const QString &path, const QStringList &lines)

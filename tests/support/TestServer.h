@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -139,6 +140,10 @@ public:
 private:
     QTemporaryDir FDir;
     std::vector<std::pair<QByteArray, std::optional<QByteArray>>> FSaved;
+#ifdef _WIN32
+    // The shell's AppData value before (its registry type and text), put back at the end.
+    std::optional<std::pair<unsigned long, std::wstring>> FSavedAppData;
+#endif
 };
 
 // Writes lines to a file, joined by CR LF, in UTF-8 without a byte-order mark.
