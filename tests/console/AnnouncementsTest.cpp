@@ -409,6 +409,7 @@ using AnnouncementsFaultTest = ConsoleFixture;
 
 TEST_F(AnnouncementsFaultTest, AndroidOnlyFailingWithTheServerDownThenAllReachesEveryone)
 {
+    ZELTARO_NEEDS_PRIVATE_SERVER();
     TPrivateServer server(QStringLiteral("announce-fault"));
     TScratchDatabase db(server.Address());
     InsertUsers(db.Admin());

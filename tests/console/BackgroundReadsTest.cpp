@@ -38,6 +38,7 @@ const QString ListGate = u"zeltaro-test-announcement-list"_s;
 // box, as the window's own reading of the list did.
 TEST_F(BackgroundReadsTest, FailedReadingLogsAndBoxesAsTheWindowsOwnReading)
 {
+    ZELTARO_NEEDS_PRIVATE_SERVER();
     TPrivateServer server(u"background-reads"_s);
     TScratchDatabase db(server.Address());
     SeedUsers(db.Admin(), {{1, u"anna"_s, 1}, {2, u"boris"_s, 1}});
@@ -95,6 +96,7 @@ TEST_F(BackgroundReadsTest, FailedReadingLogsAndBoxesAsTheWindowsOwnReading)
 // without a box, and the window kept running through the waits that used to freeze it.
 TEST_F(BackgroundReadsTest, ServerBackWithinTheRepairGoesOnWithoutABoxWhileTheWindowRuns)
 {
+    ZELTARO_NEEDS_PRIVATE_SERVER();
     TPrivateServer server(u"background-repair"_s);
     TScratchDatabase db(server.Address());
     SeedUsers(db.Admin(), {{1, u"anna"_s, 0}, {2, u"boris"_s, 1}});

@@ -364,6 +364,7 @@ TEST_F(ConversationTest, InsertAndRefreshBothFailingLogBothInOrderAndKeepTheRepl
 // box shows the repair's last error.
 TEST_F(ConversationTest, SendWhileTheServerIsDownKeepsTheReply)
 {
+    ZELTARO_NEEDS_PRIVATE_SERVER();
     TPrivateServer server(u"conversation-down"_s);
     TScratchDatabase db(server.Address());
     SeedUsers(db.Admin(), {{1, u"anna"_s}});
@@ -476,6 +477,7 @@ TEST_F(ConversationTest, AnotherUsersConversationOfTheSameLengthReplacesTheView)
 // user's messages above a reply box that now writes to someone else.
 TEST_F(ConversationTest, TheSelectionAndTheViewAgreeAfterAFailedRefresh)
 {
+    ZELTARO_NEEDS_PRIVATE_SERVER();
     TPrivateServer server(u"conversation-outage"_s);
     TScratchDatabase db(server.Address());
     SeedUsers(db.Admin(), {{1, u"anna"_s}, {2, u"boris"_s}, {3, u"vera"_s}});

@@ -476,6 +476,7 @@ TEST_F(UserListTest, ReadersColumnNamesTheAdministratorsWhoHaveReadEachUser)
 // next good tick, and never comes for an error of the statement itself.
 TEST_F(UserListTest, OfflineLineComesWithAnOutageAndGoesWithTheNextGoodTick)
 {
+    ZELTARO_NEEDS_PRIVATE_SERVER();
     TPrivateServer server(u"offline-line"_s);
     TScratchDatabase db(server.Address());
     SeedUsers(db.Admin(), {{1, u"anna"_s}});

@@ -93,6 +93,16 @@ private:
     std::unique_ptr<TAdminConnection> FAdmin;
 };
 
+// A test case that starts a server instance of its own says so first: the instance is started
+// with the project's shell script, which a Windows program under Wine cannot run, so there the
+// case is skipped, saying why.
+#ifdef _WIN32
+#define ZELTARO_NEEDS_PRIVATE_SERVER() \
+    GTEST_SKIP() << "needs a server instance of its own, started by scripts/db, which a Windows program cannot run"
+#else
+#define ZELTARO_NEEDS_PRIVATE_SERVER() static_cast<void>(0)
+#endif
+
 // A server instance of the test's own, which the test may stop and start again on the same
 // port; stopped for good at the end of the test.
 class TPrivateServer {
