@@ -285,6 +285,11 @@ class BalloonClick : public VisibilityTest, public ::testing::WithParamInterface
 TEST_P(BalloonClick, OnTheBalloonDismissesTheAlertOnTheIconOnlyTogglesAndEachTogglesOnce)
 {
     const TBalloonCase &c = GetParam();
+#ifdef _WIN32
+    if (c.Press == TBalloonPress::OnTheIcon)
+        GTEST_SKIP() << "the notification area's own balloon reports only clicks on itself: the pointer over the icon "
+                        "tells an icon press from a balloon click only on X11";
+#endif
     TFormMain &form = StartWithTray();
     if (c.HiddenFirst) {
         form.close();
