@@ -33,7 +33,7 @@ struct TListFetcher::TShared {
     std::vector<TEvent> *Events = nullptr;
 
     void Run(const std::stop_token &stop);
-    void Fetch(const TSettings &settings, const QStringList &sql, TOutcome &outcome);
+    void Fetch(const TSettings &settings, const TWork &work, TOutcome &outcome);
     void Release();
 };
 
@@ -64,7 +64,7 @@ void TListFetcher::TShared::Release()
     OwnConnection.reset();
 }
 
-void TListFetcher::TShared::Fetch(const TSettings &settings, const QStringList &sql, TOutcome &outcome)
+void TListFetcher::TShared::Fetch(const TSettings &settings, const TWork &work, TOutcome &outcome)
 {
     if (!OwnConnection) {
         OwnConnection = std::make_unique<TSqlConnection>();
@@ -105,14 +105,10 @@ void TListFetcher::TShared::Fetch(const TSettings &settings, const QStringList &
     }
     connection.Reconnect = settings.Reconnect;
     connection.DefaultTimeouts = settings.DefaultTimeouts;
-    if (Query->SQL() != sql)
-        Query->SetSQL(sql);
 
     Events = &outcome.Events;
     try {
-        Query->Open();
-        outcome.Unread = TUnreadUsers::Survey(*Query, ReadFlagColumns);
-        outcome.Rows = Query->TakeRows();
+        work(*Query, outcome);
     } catch (...) {
         outcome.Error = std::current_exception();
         Query->Close();
@@ -163,6 +159,18 @@ unsigned long TListFetcher::SessionId() const
 
 bool TListFetcher::Start(const TSettings &settings, const QStringList &sql, std::function<void(TOutcome)> done)
 {
+    const QStringList flagColumns = F->ReadFlagColumns;
+    return StartWork(settings, [sql, flagColumns](TSqlQuery &query, TOutcome &outcome) {
+        if (query.SQL() != sql)
+            query.SetSQL(sql);
+        query.Open();
+        outcome.Unread = TUnreadUsers::Survey(query, flagColumns);
+        outcome.Rows = query.TakeRows();
+    }, std::move(done));
+}
+
+bool TListFetcher::StartWork(const TSettings &settings, TWork work, std::function<void(TOutcome)> done)
+{
     if (FRunning || FCancelled)
         return false;
     FRunning = true;
@@ -172,9 +180,9 @@ bool TListFetcher::Start(const TSettings &settings, const QStringList &sql, std:
         done(std::move(*outcome));
     };
     TShared *shared = F.get();
-    auto job = [shared, settings, sql, handOver]() {
+    auto job = [shared, settings, work = std::move(work), handOver]() {
         auto outcome = std::make_shared<TOutcome>();
-        shared->Fetch(settings, sql, *outcome);
+        shared->Fetch(settings, work, *outcome);
         const std::lock_guard lock(shared->Guard);
         if (!shared->Stopping)
             QMetaObject::invokeMethod(shared->Receiver, [handOver, outcome] { handOver(outcome); }, Qt::QueuedConnection);

@@ -8,6 +8,7 @@
 #include "data/sql/SqlQuery.h"
 
 #include <QStringList>
+#include <any>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -36,7 +37,12 @@ public:
         std::exception_ptr Error;       // what the fetch raised; null when it got its rows
         std::vector<TEvent> Events;     // its error events, in the order they fired
         TUnreadUsers Unread;            // surveyed with the rows, under the fetcher's flag columns
+        std::any Payload;               // what a reading of its own (TWork) brought, for its owner
     };
+    // A reading of its own on the fetcher's thread, on the fetcher's query and connection: it
+    // may run several statements on `query` and leaves what it brought in `outcome.Payload`.
+    // What it raises is the reading's error.
+    using TWork = std::function<void(TSqlQuery &query, TOutcome &outcome)>;
 
     // `queryName` names the fetcher's query in its errors, as the interface's query is named;
     // `afterConnect` runs on the fetcher's thread after each connect of its connection; the
@@ -53,6 +59,8 @@ public:
     // thread's event loop (never inside Start). False, and nothing starts, while a fetch is
     // under way: its outcome has not been handed over yet.
     bool Start(const TSettings &settings, const QStringList &sql, std::function<void(TOutcome)> done);
+    // As Start, with a reading of the caller's own in place of the one statement.
+    bool StartWork(const TSettings &settings, TWork work, std::function<void(TOutcome)> done);
     bool Running() const { return FRunning; }
     // Stops a fetch under way without waiting for it: a statement waiting for the server fails
     // at once, a repair gives up, no outcome arrives, and the fetcher takes no more work

@@ -27,22 +27,48 @@ bool TListReader::Read(const QStringList &sql)
     return Start(sql);
 }
 
+bool TListReader::Read(TListFetcher::TWork work)
+{
+    if (!FFetcher)
+        return false;
+    if (FFetcher->Running()) {
+        if (FRule == TRule::RefuseWhileReading)
+            return false;
+        FAgain = std::move(work);
+        return true;
+    }
+    return Start(work);
+}
+
 bool TListReader::Start(const QStringList &sql)
 {
     const TListFetcher::TSettings settings = FParts.Settings ? FParts.Settings() : TListFetcher::TSettings{};
     if (!FFetcher->Start(settings, sql, [this](TListFetcher::TOutcome outcome) { Finished(std::move(outcome)); }))
         return false;
+    return Started();
+}
+
+bool TListReader::Start(const TListFetcher::TWork &work)
+{
+    const TListFetcher::TSettings settings = FParts.Settings ? FParts.Settings() : TListFetcher::TSettings{};
+    if (!FFetcher->StartWork(settings, work, [this](TListFetcher::TOutcome outcome) { Finished(std::move(outcome)); }))
+        return false;
+    return Started();
+}
+
+bool TListReader::Started()
+{
     FReadsElsewhereAtStart = FReadsElsewhere;
     return true;
 }
 
 void TListReader::Finished(TListFetcher::TOutcome &&outcome)
 {
-    if (std::optional<QStringList> again = std::exchange(FAgain, std::nullopt)) {
+    if (auto again = std::exchange(FAgain, std::nullopt)) {
         // Read before the latest request: what it logged stands, its rows are not shown.
         if (FParts.PassedEvents)
             FParts.PassedEvents(outcome.Events);
-        Start(*again);
+        std::visit([this](const auto &next) { Start(next); }, *again);
         return;
     }
     TListReading reading{std::make_shared<TListFetcher::TOutcome>(std::move(outcome)),

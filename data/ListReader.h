@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 // A reading as it arrived: its outcome, taken out once by whoever shows it.
@@ -52,6 +53,8 @@ public:
     // Starts reading `sql` on the reader's link. False, and nothing changes, when the rule
     // refuses a request while a reading is under way, or once the reader is cancelled.
     bool Read(const QStringList &sql);
+    // As Read, with a reading of the caller's own (see TListFetcher::TWork).
+    bool Read(TListFetcher::TWork work);
     bool Reading() const { return FFetcher && FFetcher->Running(); }
     // The server's number for the reader's session (0: none open).
     unsigned long SessionId() const { return FFetcher ? FFetcher->SessionId() : 0; }
@@ -72,13 +75,15 @@ signals:
 
 private:
     bool Start(const QStringList &sql);
+    bool Start(const TListFetcher::TWork &work);
+    bool Started();
     void Finished(TListFetcher::TOutcome &&outcome);
 
     const TRule FRule;
     TParts FParts;
     std::unique_ptr<TListFetcher> FFetcher;
     // The statement asked for while a reading was under way (ReadAgainAfter).
-    std::optional<QStringList> FAgain;
+    std::optional<std::variant<QStringList, TListFetcher::TWork>> FAgain;
     quint64 FReadsElsewhere = 0;
     quint64 FReadsElsewhereAtStart = 0;
 };

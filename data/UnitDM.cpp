@@ -207,7 +207,9 @@ TDM::TDM(const QString &exePath, TLogCallback log)
       DSUserList(&FDQueryUserList),
       DSNotify(&FDQueryNotify),
       FExePath(exePath),
-      FLog(std::move(log))
+      FLog(std::move(log)),
+      FUserListTracker(std::make_unique<TUserListTracker>(UserReadFlagColumns)),
+      FUserListSteps(FDConnection, QStringLiteral("FDQueryUserList"))
 {
     // Nobody to show a reading to: shown here, and an error dropped (its events have been
     // logged).
@@ -268,6 +270,7 @@ TDM::TDM(const QString &exePath, TLogCallback log)
     // FDQueryMarkAsRead has no stored text: read marking writes it before each run.
 
     WireQueryError(FDQueryUserList, UserListErrorPrefix);
+    WireQueryError(FUserListSteps, UserListErrorPrefix);
     WireQueryError(FDQueryNotify, AnnouncementListErrorPrefix);
     WireQueryError(FDQueryMessageList, MessageListErrorPrefix);
     WireQueryError(FDQuerySend, SendErrorPrefix);
@@ -293,7 +296,7 @@ TDM::~TDM()
     // The components outlive this body and the log callback (member order), but their
     // handlers point back here: closing the connection must not reach a half-destroyed module.
     for (TSqlQuery *query : {&FDQueryUserList, &FDQueryNotify, &FDQueryMessageList, &FDQuerySend,
-                             &FDQueryNotifyPost, &FDQueryMarkAsRead, &FDQueryRecipientCount})
+                             &FDQueryNotifyPost, &FDQueryMarkAsRead, &FDQueryRecipientCount, &FUserListSteps})
         query->OnError = nullptr;
     FDConnection.BeforeConnect = nullptr;
     FDConnection.AfterConnect = nullptr;
@@ -408,12 +411,32 @@ QString StoredText(const QString &typed)
     return text;
 }
 
+bool TDM::TrackingUserList() const
+{
+    return UserListTracking && FDQueryUserList.SQL() == UserListSQL;
+}
+
 TUnreadUsers TDM::ReopenUserList()
 {
     FUserListReader->ReadElsewhere();
     FDQueryUserList.Close();
-    FDQueryUserList.Open();
-    return TUnreadUsers::Survey(FDQueryUserList, UserReadFlagColumns);
+    if (!TrackingUserList()) {
+        FUserListTracker->Forget();
+        FDQueryUserList.Open();
+        return TUnreadUsers::Survey(FDQueryUserList, UserReadFlagColumns);
+    }
+    TListFetcher::TOutcome outcome;
+    try {
+        FUserListTracker->Reading()(FUserListSteps, outcome);
+    } catch (...) {
+        FUserListSteps.Close();
+        FUserListTracker->Forget();
+        throw;
+    }
+    // Made here against the list kept now, so it applies.
+    std::optional<TFetchedRows> rows = FUserListTracker->Apply(outcome.Payload);
+    FDQueryUserList.Open(std::move(*rows));
+    return FUserListTracker->Unread();
 }
 
 TListFetcher::TSettings TDM::FetchSettings() const
@@ -491,6 +514,8 @@ void TDM::ShowFetched(TSqlQuery &list, TListFetcher::TOutcome &outcome, const QS
 
 bool TDM::FetchUserList()
 {
+    if (TrackingUserList())
+        return FUserListReader->Read(FUserListTracker->Reading());
     return FUserListReader->Read(FDQueryUserList.SQL());
 }
 
@@ -503,6 +528,20 @@ std::optional<TUnreadUsers> TDM::ShowUserList(const TListReading &reading)
             std::rethrow_exception(outcome.Error);
         return std::nullopt;
     }
+    if (outcome.Payload.has_value() && !outcome.Error) {
+        std::optional<TFetchedRows> rows = FUserListTracker->Apply(outcome.Payload);
+        if (!rows) {
+            // Made against a list that is no longer kept: as a stale reading.
+            LogFetchEvents(outcome.Events, UserListErrorPrefix);
+            return std::nullopt;
+        }
+        outcome.Rows = std::move(*rows);
+        ShowFetched(FDQueryUserList, outcome, UserListErrorPrefix);
+        return FUserListTracker->Unread();
+    }
+    // A failed reading, or one of the whole list: nothing is kept that the next reading could
+    // build on (a lost link may have hidden any change), so it reads the whole list.
+    FUserListTracker->Forget();
     ShowFetched(FDQueryUserList, outcome, UserListErrorPrefix);
     return std::move(outcome.Unread);
 }

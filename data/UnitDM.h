@@ -2,6 +2,7 @@
 // The data module: the console's only door to the support database. It owns the connection,
 // the fixed statements and their data sources, and reports every database error to the log.
 #include "data/ListReader.h"
+#include "data/UserListTracker.h"
 #include "data/sql/SqlConnection.h"
 #include "data/sql/SqlQuery.h"
 #include "platform/Version.h"
@@ -74,6 +75,12 @@ public:
     // The user list read again from the server, and where its unread users are; left closed
     // when that fails.
     TUnreadUsers ReopenUserList();
+    // The user list is kept between readings and brought up to date from what changed (see
+    // TUserListTracker) rather than read whole each time; off, every reading reads it whole.
+    // Either way the rows shown are the same. Only the stored statement is kept so.
+    bool UserListTracking = true;
+    const TUserListTracker &UserListTracker() const { return *FUserListTracker; }
+    TUserListTracker &UserListTracker() { return *FUserListTracker; }
 
     // ---- the big reads, each on a reader of its own (a connection and a thread) -----------
     // The window goes on while the server answers. Each reading that counts is handed over
@@ -178,4 +185,8 @@ private:
     std::unique_ptr<TListReader> FUserListReader;
     std::unique_ptr<TListReader> FAnnouncementReader;
     std::unique_ptr<TListReader> FRecipientCountReader;
+    std::unique_ptr<TUserListTracker> FUserListTracker;
+    // The tracking's statements when the list is read here, named and logged as the list is.
+    TSqlQuery FUserListSteps;
+    bool TrackingUserList() const;
 };

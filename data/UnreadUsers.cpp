@@ -27,3 +27,10 @@ bool TUnreadUsers::AtOrAbove(const QString &flagColumn, int row) const
     const auto first = FFirstUnread.find(flagColumn);
     return first != FFirstUnread.end() && first->second <= row;
 }
+
+TUnreadUsers TUnreadUsers::FromFirstUnread(std::map<QString, int> firstUnread)
+{
+    TUnreadUsers unread;
+    unread.FFirstUnread = std::move(firstUnread);
+    return unread;
+}

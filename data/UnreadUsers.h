@@ -16,6 +16,8 @@ public:
     // (a flag of 0 or NULL is unread); the current row does not move. A column the rows lack
     // finds nobody. Raises what reading a flag raises.
     static TUnreadUsers Survey(TSqlQuery &list, const QStringList &flagColumns);
+    // As surveyed elsewhere: the first unread row (0-based) of each column that has one.
+    static TUnreadUsers FromFirstUnread(std::map<QString, int> firstUnread);
     // Whether a user unread under `flagColumn` is at row `row` (0-based) or above it.
     bool AtOrAbove(const QString &flagColumn, int row) const;
 

@@ -1,6 +1,7 @@
 #include "data/sql/SqlResult.h"
 
 #include "data/sql/CharsetConverter.h"
+#include "data/sql/FetchedRows.h"
 #include "data/sql/SqlError.h"
 
 TSqlResult::TSqlResult(const TClientLibrary &library, MYSQL_RES *result, std::shared_ptr<const TCharsetConverter> converter)
@@ -12,9 +13,17 @@ TSqlResult::TSqlResult(const TClientLibrary &library, MYSQL_RES *result, std::sh
     FRows.reserve(static_cast<size_t>(FRowCount));
 }
 
+TSqlResult::TSqlResult(std::shared_ptr<const TFetchedRows> columns, std::shared_ptr<const TRowSource> rows)
+    : FLibrary(columns->FResult->FLibrary), FResult(nullptr), FConverter(columns->FResult->FConverter),
+      FColumns(columns->FResult->FColumns), FColumnCount(columns->FResult->FColumnCount), FRowCount(0),
+      FColumnsOf(std::move(columns)), FSource(std::move(rows))
+{
+}
+
 TSqlResult::~TSqlResult()
 {
-    FLibrary.mysql_free_result(FResult);
+    if (FResult)
+        FLibrary.mysql_free_result(FResult);
 }
 
 const TCharsetConverter &TSqlResult::Converter() const
@@ -51,6 +60,8 @@ void TSqlResult::Load(int row) const
 
 const char *TSqlResult::Value(int row, int column, unsigned long *length) const
 {
+    if (FSource)
+        return FSource->Value(row, column, length);
     if (row != FLoadedRow || !FLoadedLengths)
         Load(row);
     const char *value = FLoadedValues[column];

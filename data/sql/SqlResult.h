@@ -2,11 +2,13 @@
 // The rows of one opened query, kept in the client library's own result: the rows are indexed,
 // never copied, and a value is converted only when a field reads it.
 #include "data/sql/ClientLibrary.h"
+#include "data/sql/FetchedRows.h"
 
 #include <memory>
 #include <vector>
 
 class TCharsetConverter;
+class TFetchedRows;
 
 class TSqlResult {
 public:
@@ -15,11 +17,14 @@ public:
     // A stored result no longer needs its connection: it may outlive it, and be read on
     // another thread than the one that fetched it, by one thread at a time.
     TSqlResult(const TClientLibrary &library, MYSQL_RES *result, std::shared_ptr<const TCharsetConverter> converter);
+    // The rows of `rows`, under the columns (and character set) of `columns`, whose own rows
+    // are not read.
+    TSqlResult(std::shared_ptr<const TFetchedRows> columns, std::shared_ptr<const TRowSource> rows);
     ~TSqlResult();
     TSqlResult(const TSqlResult &) = delete;
     TSqlResult &operator=(const TSqlResult &) = delete;
 
-    int RowCount() const { return FRowCount; }
+    int RowCount() const { return FSource ? FSource->RowCount() : FRowCount; }
     int ColumnCount() const { return static_cast<int>(FColumnCount); }
     const MYSQL_FIELD &Column(int column) const { return FColumns[column]; }
     // The value at (row, column); a null pointer for NULL. Valid while the result lives.
@@ -48,4 +53,7 @@ private:
     mutable int FLoadedRow = -1;
     mutable MYSQL_ROW FLoadedValues = nullptr;
     mutable unsigned long *FLoadedLengths = nullptr;
+    // Rows kept elsewhere, shown under the columns of another result (FResult is then null).
+    std::shared_ptr<const TFetchedRows> FColumnsOf;
+    std::shared_ptr<const TRowSource> FSource;
 };
