@@ -4,6 +4,12 @@
 // would write instead with Qt's own MySQL driver. The tick is the console's as it runs now: its
 // reading on a thread of its own, the rows applied when they arrive, the grid repainted.
 //
+// The tick rows with "unchanged" or "changed:N" are the same tick after N users wrote (their
+// date moved to now and their read flags cleared, between the ticks, outside the time), at a
+// million users: the console keeps its list and reads what changed, the peers read it whole.
+// Their notes give what the server did for one tick: the bytes it sent and its cpu time (from
+// its own status counter and its process's times).
+//
 // The stall rows time something else: the longest time the interface thread's event loop did
 // not run during one tick (a 1 ms probe timer on that thread), the console's tick beside the
 // synchronous path it replaced (UserRefresh: re-query and walk on the interface thread, then
@@ -76,9 +82,84 @@ long EmptyBaseline(const std::string &emptyDatabase)
 // reads every row, and the last page of the list on screen).
 // A stall case's time is the longest time the event loop did not run in the step (manual
 // time); its label gives the worst step's.
+// What the server did meanwhile: the bytes it sent (its own counter) and its process's cpu.
+class TServerMeter {
+public:
+    explicit TServerMeter(const std::string &database) : FAdmin(RawConnect(database, false)) {}
+    ~TServerMeter() { mysql_close(FAdmin); }
+    void Start() { Sample(FBytes0, FCpu0); }
+    void Stop()
+    {
+        double bytes = 0, cpu = 0;
+        Sample(bytes, cpu);
+        FBytes += bytes - FBytes0;
+        FCpu += cpu - FCpu0;
+        ++FRuns;
+    }
+    std::string Label() const
+    {
+        if (FRuns == 0)
+            return std::string();
+        char text[160];
+        std::snprintf(text, sizeof text, "server per tick: %.1f KiB sent, %.0f ms cpu", FBytes / FRuns / 1024, FCpu / FRuns);
+        return text;
+    }
+
+private:
+    void Sample(double &bytes, double &cpuMs)
+    {
+        // The status query's own answer is counted too: a few dozen bytes.
+        const std::string sql = "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'BYTES_SENT'";
+        if (mysql_real_query(FAdmin, sql.data(), sql.size()) != 0)
+            throw std::runtime_error(mysql_error(FAdmin));
+        MYSQL_RES *result = mysql_store_result(FAdmin);
+        MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
+        bytes = row && row[0] ? std::atof(row[0]) : 0;
+        if (result)
+            mysql_free_result(result);
+        cpuMs = 0;
+        const char *pid = std::getenv("ZELTARO_DB_PID");
+        if (!pid)
+            return;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLocal8Bit(pid)));
+        if (!stat.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        // utime and stime are the 14th and 15th fields; the list starts at the 3rd.
+        if (fields.size() > 12)
+            cpuMs = (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    }
+    MYSQL *FAdmin;
+    double FBytes0 = 0, FCpu0 = 0, FBytes = 0, FCpu = 0;
+    long FRuns = 0;
+};
+
+// Users who write between two ticks: their date moves to now and their flags are cleared.
+class TWriters {
+public:
+    TWriters(const std::string &database, int users) : FDb(RawConnect(database, false)), FUsers(users) {}
+    ~TWriters() { mysql_close(FDb); }
+    void Write(int count)
+    {
+        std::string ids;
+        for (int i = 0; i < count; ++i) {
+            FNext = (FNext * 1103515245u + 12345u) & 0x7fffffffu;
+            ids += (i ? "," : "") + std::to_string(1 + FNext % unsigned(FUsers));
+        }
+        RawExec(FDb, "UPDATE zeltaro_users SET date_last_write = NOW(), admin01_read = 0, admin02_read = 0, "
+                     "admin03_read = 0 WHERE account_id IN (" + ids + ")");
+    }
+
+private:
+    MYSQL *FDb;
+    int FUsers;
+    unsigned FNext = 28;
+};
+
 template <typename TPeer, bool Stall = false>
 void RunCase(benchmark::State &state, const std::string &database, const std::string &emptyDatabase,
-             long long expectedRows)
+             long long expectedRows, int changedPerTick = -1)
 {
     try {
         const std::string name = typeid(TPeer).name() + std::to_string(state.range(0));
@@ -91,8 +172,27 @@ void RunCase(benchmark::State &state, const std::string &database, const std::st
             Held.Case = name;
         }
         double worst = 0;
+        // The cases of a changed list: writers between the ticks, and the server's share metered.
+        std::unique_ptr<TWriters> writers;
+        std::unique_ptr<TServerMeter> meter;
+        if (changedPerTick >= 0) {
+            writers = std::make_unique<TWriters>(database, int(expectedRows));
+            meter = std::make_unique<TServerMeter>(database);
+        }
         for (auto _ : state) {
+            if (meter) {
+                state.PauseTiming();
+                if (changedPerTick > 0)
+                    writers->Write(changedPerTick);
+                meter->Start();
+                state.ResumeTiming();
+            }
             Held.Peer->Run();
+            if (meter) {
+                state.PauseTiming();
+                meter->Stop();
+                state.ResumeTiming();
+            }
             if constexpr (Stall) {
                 const double stall = static_cast<const TPeer &>(*Held.Peer).LongestStall();
                 state.SetIterationTime(stall);
@@ -102,6 +202,8 @@ void RunCase(benchmark::State &state, const std::string &database, const std::st
         if constexpr (Stall)
             state.SetLabel("worst " + std::to_string(static_cast<long long>(worst * 1000 + 0.5)) + " ms of "
                            + std::to_string(state.iterations()) + " ticks");
+        if (meter)
+            state.SetLabel(meter->Label());
         if (Held.Peer->Rows() != expectedRows)
             state.SkipWithError("the database does not hold the expected rows; run --prepare");
         Report(state, Held.Baseline, Held.Peer->Rows());
@@ -116,6 +218,21 @@ void BM_Tick(benchmark::State &state)
 {
     const int users = static_cast<int>(state.range(0));
     RunCase<TPeer>(state, UsersDatabaseName(users), UsersDatabaseName(0), users);
+}
+
+template <typename TPeer>
+void BM_TickChanged(benchmark::State &state)
+{
+    const int changed = static_cast<int>(state.range(0));
+    const int users = static_cast<int>(state.range(1));
+    RunCase<TPeer>(state, UsersDatabaseName(users), UsersDatabaseName(0), users, changed);
+}
+
+template <typename TPeer>
+void BM_TickUnchanged(benchmark::State &state)
+{
+    const int users = static_cast<int>(state.range(0));
+    RunCase<TPeer>(state, UsersDatabaseName(users), UsersDatabaseName(0), users, 0);
 }
 
 template <typename TPeer>
@@ -147,6 +264,18 @@ void TickCases(benchmark::internal::Benchmark *benchmark)
     benchmark->UseRealTime();
 }
 
+// The tick when nothing changed, and after 100 and 10 000 users wrote, at a million users.
+void UnchangedTickCases(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->ArgName("users")->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void ChangedTickCases(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->ArgNames({"changed", "users"})->Args({100, 1000000})->Args({10000, 1000000});
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 // The stall's time is the probe's, not the clock's: a few ticks each, whatever their length.
 void StallTickCases(benchmark::internal::Benchmark *benchmark)
 {
@@ -164,6 +293,12 @@ void ConversationCases(benchmark::internal::Benchmark *benchmark)
 BENCHMARK(BM_Tick<TTickOurs>)->Name("BM_TickOurs")->Apply(TickCases);
 BENCHMARK(BM_Tick<TTickRaw>)->Name("BM_TickRaw")->Apply(TickCases);
 BENCHMARK(BM_Tick<TTickQt>)->Name("BM_TickQt")->Apply(TickCases);
+BENCHMARK(BM_TickUnchanged<TTickOurs>)->Name("BM_TickOurs/unchanged")->Apply(UnchangedTickCases);
+BENCHMARK(BM_TickUnchanged<TTickRaw>)->Name("BM_TickRaw/unchanged")->Apply(UnchangedTickCases);
+BENCHMARK(BM_TickUnchanged<TTickQt>)->Name("BM_TickQt/unchanged")->Apply(UnchangedTickCases);
+BENCHMARK(BM_TickChanged<TTickOurs>)->Name("BM_TickOurs")->Apply(ChangedTickCases);
+BENCHMARK(BM_TickChanged<TTickRaw>)->Name("BM_TickRaw")->Apply(ChangedTickCases);
+BENCHMARK(BM_TickChanged<TTickQt>)->Name("BM_TickQt")->Apply(ChangedTickCases);
 // The stall rows: the console's tick as it runs now, beside the synchronous path it replaced
 // (its column is "raw").
 BENCHMARK(BM_StallTick<TStallTickOurs>)->Name("BM_StallTickOurs")->Apply(StallTickCases);

@@ -425,13 +425,32 @@ TUnreadUsers TDM::ReopenUserList()
         FDQueryUserList.Open();
         return TUnreadUsers::Survey(FDQueryUserList, UserReadFlagColumns);
     }
+    // The reading's error events are gathered and logged once it is over, as a reader's are:
+    // a reading of what changed that gives way to a whole one says only what that one met.
     TListFetcher::TOutcome outcome;
+    const auto queryError = std::exchange(FUserListSteps.OnError, [&outcome](const EDatabaseError &error) {
+        outcome.Events.push_back({TListFetcher::TEvent::TSource::Query, error.Message()});
+    });
+    const auto connectionError = std::exchange(FDConnection.OnError, [&outcome](const EDatabaseError &error) {
+        outcome.Events.push_back({TListFetcher::TEvent::TSource::Connection, error.Message()});
+    });
+    const auto lost = std::exchange(FDConnection.OnLost, [&outcome] {
+        outcome.Events.push_back({TListFetcher::TEvent::TSource::Lost, QString()});
+    });
+    std::exception_ptr failure;
     try {
         FUserListTracker->Reading()(FUserListSteps, outcome);
     } catch (...) {
+        failure = std::current_exception();
+    }
+    FUserListSteps.OnError = queryError;
+    FDConnection.OnError = connectionError;
+    FDConnection.OnLost = lost;
+    LogFetchEvents(outcome.Events, UserListErrorPrefix);
+    if (failure) {
         FUserListSteps.Close();
         FUserListTracker->Forget();
-        throw;
+        std::rethrow_exception(failure);
     }
     // Made here against the list kept now, so it applies.
     std::optional<TFetchedRows> rows = FUserListTracker->Apply(outcome.Payload);

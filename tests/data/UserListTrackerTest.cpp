@@ -294,7 +294,7 @@ private:
 
 TEST_F(UserListTrackerTest, KeptListEqualsAWholeReadingAfterEveryTick)
 {
-    const int steps = EnvNumber("ZELTARO_ORACLE_STEPS", 1500);
+    const int steps = EnvNumber("ZELTARO_ORACLE_STEPS", 2000);
     const auto seed = quint32(EnvNumber("ZELTARO_ORACLE_SEED", 28028));
     TWriters writers(Admin(), seed);
     writers.Populate(300);
