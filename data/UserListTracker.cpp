@@ -40,45 +40,71 @@ struct TKeptRow {
     char *Data;
 };
 
-// A block: `count` ends (each value is followed by a NUL; the high bit marks NULL), then the
-// bytes.
-char *Pack(const std::vector<std::pair<const char *, unsigned long>> &values)
+// A block: a width mark, then `count` ends of 16 bits (32 when the values are long; each value
+// is followed by a NUL, and the high bit marks NULL), then the bytes. The short form saves a
+// good part of a row's memory at a million users.
+constexpr quint16 WideMark = 1;
+constexpr quint16 ShortNull = 0x8000u;
+
+template <typename TEnd>
+void WriteValues(char *block, const std::vector<std::pair<const char *, unsigned long>> &values, TEnd nullBit)
 {
-    size_t size = values.size() * sizeof(quint32);
-    for (const auto &value : values)
-        if (value.first)
-            size += value.second + 1;
-    char *block = static_cast<char *>(std::malloc(size));
-    if (!block)
-        throw std::bad_alloc();
-    auto *ends = reinterpret_cast<quint32 *>(block);
-    char *data = block + values.size() * sizeof(quint32);
-    quint32 pos = 0;
+    auto *ends = reinterpret_cast<TEnd *>(block + sizeof(quint32));
+    char *data = block + sizeof(quint32) + values.size() * sizeof(TEnd);
+    TEnd pos = 0;
     for (size_t i = 0; i < values.size(); ++i) {
         if (!values[i].first) {
-            ends[i] = pos | NullBit;
+            ends[i] = TEnd(pos | nullBit);
             continue;
         }
         std::memcpy(data + pos, values[i].first, values[i].second);
         data[pos + values[i].second] = '\0';
-        pos += quint32(values[i].second + 1);
+        pos = TEnd(pos + values[i].second + 1);
         ends[i] = pos;
     }
+}
+
+char *Pack(const std::vector<std::pair<const char *, unsigned long>> &values)
+{
+    size_t bytes = 0;
+    for (const auto &value : values)
+        if (value.first)
+            bytes += value.second + 1;
+    const bool wide = bytes >= ShortNull;
+    const size_t size = sizeof(quint32) + values.size() * (wide ? sizeof(quint32) : sizeof(quint16)) + bytes;
+    char *block = static_cast<char *>(std::malloc(size));
+    if (!block)
+        throw std::bad_alloc();
+    const quint32 mark = wide ? WideMark : 0;
+    std::memcpy(block, &mark, sizeof mark);
+    if (wide)
+        WriteValues<quint32>(block, values, NullBit);
+    else
+        WriteValues<quint16>(block, values, ShortNull);
     return block;
 }
 
-const char *ValueOf(const char *block, int count, int index, unsigned long *length)
+template <typename TEnd>
+const char *ReadValue(const char *block, int count, int index, unsigned long *length, TEnd nullBit)
 {
-    const auto *ends = reinterpret_cast<const quint32 *>(block);
-    if (ends[index] & NullBit) {
+    const auto *ends = reinterpret_cast<const TEnd *>(block + sizeof(quint32));
+    if (ends[index] & nullBit) {
         if (length)
             *length = 0;
         return nullptr;
     }
-    const quint32 start = index == 0 ? 0 : (ends[index - 1] & ~NullBit);
+    const TEnd start = index == 0 ? 0 : TEnd(ends[index - 1] & ~nullBit);
     if (length)
         *length = ends[index] - start - 1;
-    return block + size_t(count) * sizeof(quint32) + start;
+    return block + sizeof(quint32) + size_t(count) * sizeof(TEnd) + start;
+}
+
+const char *ValueOf(const char *block, int count, int index, unsigned long *length)
+{
+    quint32 mark;
+    std::memcpy(&mark, block, sizeof mark);
+    return mark == WideMark ? ReadValue<quint32>(block, count, index, length, NullBit)
+                            : ReadValue<quint16>(block, count, index, length, ShortNull);
 }
 
 // What the kept rows were read with: the columns of SELECT * and how the server sorts logins.
@@ -577,16 +603,20 @@ TDeltaPtr ReadChanges(TSqlQuery &query, const std::shared_ptr<const TUserListGen
     next->Shape = base->Shape;
     const auto isRemoved = [&](qint32 account) { return std::binary_search(removed.begin(), removed.end(), account); };
     std::sort(upserts.begin(), upserts.end(), TListOrder{shape});
-    std::vector<TKeptRow> kept;
-    kept.reserve(base->Rows.size());
+    // One pass: the kept rows that stay, with the new ones merged in at their places.
+    next->Rows.reserve(base->Rows.size() + upserts.size());
+    const TListOrder order{shape};
+    auto upsert = upserts.begin();
     for (const TKeptRow &row : base->Rows) {
-        if (isRemoved(row.Account))
+        if (isRemoved(row.Account)) {
             delta->Retired.push_back(row.Data);
-        else
-            kept.push_back(row);
+            continue;
+        }
+        for (; upsert != upserts.end() && order(*upsert, row); ++upsert)
+            next->Rows.push_back(*upsert);
+        next->Rows.push_back(row);
     }
-    next->Rows.reserve(kept.size() + upserts.size());
-    std::merge(kept.begin(), kept.end(), upserts.begin(), upserts.end(), std::back_inserter(next->Rows), TListOrder{shape});
+    next->Rows.insert(next->Rows.end(), upsert, upserts.end());
     std::vector<std::pair<qint32, quint32>> upserted;
     for (const TKeptRow &row : upserts)
         upserted.emplace_back(row.Account, row.Crc);

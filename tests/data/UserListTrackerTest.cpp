@@ -228,7 +228,8 @@ private:
     {
         // Accounts are not handed out in order, and some are negative.
         const int account = Pick(0, 30) == 0 ? -Pick(1, 500) : ++FNextAccount * 3 + Pick(0, 2);
-        FAdmin.Exec(u"INSERT IGNORE INTO zeltaro_users VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9)"_s.arg(account)
+        FAdmin.Exec(u"INSERT IGNORE INTO zeltaro_users (account_id, login, date_last_write, date_last_read, admin01_read, "
+                    "admin02_read, admin03_read, AndroidPelnix, AndroidPelnixPro) VALUES (%1, %2, %3, %4, %5, %6, %7, %8, %9)"_s.arg(account)
                         .arg(Login(), Date(), Date(), Flag(), Flag(), Flag(), Flag(), Flag()));
     }
 
@@ -271,6 +272,9 @@ private:
             break;
         case 11:
             FAdmin.Exec(u"UPDATE zeltaro_users SET date_last_write = %1"_s.arg(Pick(0, 1) ? u"NULL"_s : Date()) + where);
+            // A column of another writer's: now and then a long text, that no date reveals.
+            if (Pick(0, 3) == 0)
+                FAdmin.Exec(u"UPDATE zeltaro_users SET note = REPEAT('n', %1)"_s.arg(Pick(0, 1) ? 40000 : Pick(0, 9)) + where);
             break;
         case 12:
             if (Pick(0, 9) == 0)
@@ -297,6 +301,8 @@ TEST_F(UserListTrackerTest, KeptListEqualsAWholeReadingAfterEveryTick)
     const int steps = EnvNumber("ZELTARO_ORACLE_STEPS", 2000);
     const auto seed = quint32(EnvNumber("ZELTARO_ORACLE_SEED", 28028));
     TWriters writers(Admin(), seed);
+    // Columns beyond those the console shows are part of the list's rows too.
+    Admin().Exec(u"ALTER TABLE zeltaro_users ADD COLUMN note MEDIUMTEXT NULL"_s);
     writers.Populate(300);
     TDM &tracking = *Tracking.Connected.DM;
     TDM &whole = *Whole.Connected.DM;
@@ -387,6 +393,10 @@ TEST_F(UserListTrackerTest, KeptListEqualsAWholeReadingAfterEveryTick)
                 << where.toStdString() << ", " << column.toStdString();
         }
 
+        if ((step + 1) % 5000 == 0) {
+            std::printf("seed %u: %d steps passed\n", seed, step + 1);
+            std::fflush(stdout);
+        }
         switch (tracking.UserListTracker().LastReading()) {
         case TUserListTracker::TLastReading::Whole:
             ++wholeReadings;
