@@ -8,7 +8,7 @@ class TSqlResult;
 
 // Rows kept by their owner rather than by the client library, read as a result's are: the
 // values of each row in the columns of the statement that brought them, as the server sent
-// them. Read by one thread at a time; the owner changes them only while no query shows them.
+// them. Only read, from any thread: the owner changes no rows while a query shows them.
 class TRowSource {
 public:
     virtual ~TRowSource() = default;
