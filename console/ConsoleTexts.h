@@ -49,6 +49,11 @@ inline const QString LogAlertTick = QStringLiteral("Play and show Notify");
 // Raised by "Отправить" while no user is selected: a reply stored for nobody would be lost.
 inline const QString NoUserToReplyTo = QStringLiteral("Ответ не отправлен: не выбран пользователь");
 
+// Asked before a reply is stored when another one reached the user after the conversation on
+// view: %1 its author, %2 its time, %3 its text.
+inline const QString AnsweredMeanwhile = QStringLiteral(
+    "Пока вы писали, пользователю уже ответили: %1, %2\n\n%3\n\nОтправить всё равно?");
+
 // A log entry that could not be written (%1 the file, %2 the system's reason); shown once,
 // after which the console goes on without its log until a write succeeds again.
 inline const QString LogWriteFailed = QStringLiteral(

@@ -105,8 +105,11 @@ void TConversation::MessageRefresh()
     const TConversationFields fields = data.ConversationFields();
     // The regional formats are read once for all the dates of the conversation.
     TDateTimeWriter dates;
-    for (; !messages.Eof(); messages.Next())
+    FGuard.BeginView(account);
+    for (; !messages.Eof(); messages.Next()) {
         AppendMessage(text, fields, dates);
+        FGuard.Saw(fields.Date.AsDateTime(), fields.Direction.AsInteger() == SupportToUser);
+    }
     // Every break of the new text counts as CR LF, as it does in the view's.
     const qsizetype newLength = text.size() + text.count(u'\n');
 
@@ -136,9 +139,15 @@ void TConversation::BitBtnSendClick()
         throw Exception(ConsoleTexts::NoUserToReplyTo);
 
     std::exception_ptr sendError;
+    bool stored = false;
     try {
-        // Stored trimmed, its breaks as CR LF, as the users' applications expect them.
-        data.StoreReply(account, FAuthor(), reply);
+        // A reply that another administrator's came before is sent only when this one says so;
+        // otherwise the text stays and the refresh below shows what came.
+        if (FGuard.MayStore(data, account)) {
+            // Stored trimmed, its breaks as CR LF, as the users' applications expect them.
+            data.StoreReply(account, FAuthor(), reply);
+            stored = true;
+        }
     } catch (const ETextNotHeld &error) {
         // Nothing was sent: the box names the characters, the reply stays to be edited.
         sendError = std::make_exception_ptr(TextNotHeldError(error, TNotHeldWhere::Reply));
@@ -150,7 +159,8 @@ void TConversation::BitBtnSendClick()
     MessageRefresh();
     if (sendError)
         std::rethrow_exception(sendError);
-    F.MemoSend->clear();
+    if (stored)
+        F.MemoSend->clear();
 }
 
 void TConversation::DBGrid1CellClick()

@@ -1,6 +1,7 @@
 #pragma once
 // The conversation with the selected user and the administrator's replies.
 #include "console/DataAccess.h"
+#include "console/DoubleAnswerGuard.h"
 
 #include <QObject>
 #include <QString>
@@ -46,6 +47,7 @@ private:
 
     TWidgets F;
     const TDataAccess &FData;
+    TDoubleAnswerGuard FGuard;
     std::function<QString()> FAuthor;
     int FShownAccount = 0;
 };

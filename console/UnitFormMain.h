@@ -20,6 +20,7 @@
 //                                                    D1Click, FCanClose
 //   TAlertChain          console/AlertChain.*        the alert chain on "Настройки"
 //   TReplyTemplatesView  console/ReplyTemplatesView.* (its model: ReplyTemplates.*)
+//   TDoubleAnswerGuard   console/DoubleAnswerGuard.* (held by the conversation)
 // The activities reach one another only through what the window hands them at construction
 // (a reference to a narrower activity, or a function): the list asks the conversation to
 // refresh through a function, read marking asks the list, nothing asks back.

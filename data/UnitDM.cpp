@@ -57,6 +57,7 @@ const QString SendErrorPrefix = QStringLiteral("FDQuerySendError: ");
 const QString AnnouncementPostErrorPrefix = QStringLiteral("FDQueryNotifyPostError: ");
 const QString MarkAsReadErrorPrefix = QStringLiteral("FDQueryMarkAsReadError: ");
 const QString RecipientCountErrorPrefix = QStringLiteral("FDQueryRecipientCountError: ");
+const QString NewerRepliesErrorPrefix = QStringLiteral("FDQueryNewerRepliesError: ");
 
 // What the box says of a reply, a marking or an announcement whose link was lost when the
 // server may already have stored it; the lost link's own text follows.
@@ -140,6 +141,21 @@ const QStringList AnnouncementPostSQL = {
 
 const QString UsersTable = QStringLiteral("zeltaro_users");
 
+// The replies to one user from a second on, newest first: read just before a reply is stored,
+// to find one that another administrator stored while this one was writing. The conversation's
+// index (account, announcement flag, date) bounds it to the few rows of that user since then,
+// and the limit to one more than the view showed of that second.
+const QStringList NewerRepliesSQL = {
+    QStringLiteral("SELECT author, `date`, `text`"),
+    QStringLiteral("FROM zeltaro_message"),
+    QStringLiteral("WHERE account_id = :account AND masss_message = 0 AND direction = 1"),
+    QStringLiteral("AND `date` >= :since"),
+    QStringLiteral("ORDER BY `date` DESC"),
+    QStringLiteral("LIMIT :most"),
+};
+// Before any date a server stores: a view that showed nothing dated has seen no reply.
+const QString BeforeAnyDate = QStringLiteral("1000-01-01 00:00:00");
+
 // The recipients of an announcement, counted over the same table and clause that it is stored
 // for.
 const QStringList RecipientCountSQL = {
@@ -204,6 +220,7 @@ TDM::TDM(const QString &exePath, TLogCallback log)
       FDQueryNotifyPost(FDConnection, QStringLiteral("FDQueryNotifyPost")),
       FDQueryMarkAsRead(FDConnection, QStringLiteral("FDQueryMarkAsRead")),
       FDQueryRecipientCount(FDConnection, QStringLiteral("FDQueryRecipientCount")),
+      FDQueryNewerReplies(FDConnection, QStringLiteral("FDQueryNewerReplies")),
       DSUserList(&FDQueryUserList),
       DSNotify(&FDQueryNotify),
       FExePath(exePath),
@@ -261,6 +278,11 @@ TDM::TDM(const QString &exePath, TLogCallback log)
     FDQueryMessageList.DefineField(QStringLiteral("text"), TFieldType::Memo);
     FDQueryMessageList.DefineField(QStringLiteral("service_text"), TFieldType::Memo);
 
+    FDQueryNewerReplies.SetSQL(NewerRepliesSQL);
+    FDQueryNewerReplies.DefineField(QStringLiteral("author"), TFieldType::Memo);
+    FDQueryNewerReplies.DefineField(QStringLiteral("date"), TFieldType::DateTime);
+    FDQueryNewerReplies.DefineField(QStringLiteral("text"), TFieldType::Memo);
+
     FDQuerySend.SetSQL(SendSQL);
     FDQueryNotifyPost.SetSQL(AnnouncementPostSQL);
     // A reply or an announcement with characters the connection's set lacks (emoji, say, over
@@ -277,6 +299,7 @@ TDM::TDM(const QString &exePath, TLogCallback log)
     WireQueryError(FDQueryNotifyPost, AnnouncementPostErrorPrefix);
     WireQueryError(FDQueryMarkAsRead, MarkAsReadErrorPrefix);
     WireQueryError(FDQueryRecipientCount, RecipientCountErrorPrefix);
+    WireQueryError(FDQueryNewerReplies, NewerRepliesErrorPrefix);
 }
 
 TDM::~TDM()
@@ -296,7 +319,8 @@ TDM::~TDM()
     // The components outlive this body and the log callback (member order), but their
     // handlers point back here: closing the connection must not reach a half-destroyed module.
     for (TSqlQuery *query : {&FDQueryUserList, &FDQueryNotify, &FDQueryMessageList, &FDQuerySend,
-                             &FDQueryNotifyPost, &FDQueryMarkAsRead, &FDQueryRecipientCount, &FUserListSteps})
+                             &FDQueryNotifyPost, &FDQueryMarkAsRead, &FDQueryRecipientCount, &FUserListSteps,
+                             &FDQueryNewerReplies})
         query->OnError = nullptr;
     FDConnection.BeforeConnect = nullptr;
     FDConnection.AfterConnect = nullptr;
@@ -631,6 +655,27 @@ TConversationFields TDM::ConversationFields()
         FDQueryMessageList.FieldByName(QStringLiteral("text")),
         FDQueryMessageList.FieldByName(QStringLiteral("service_text")),
     };
+}
+
+std::optional<TStoredReply> TDM::NewerReply(int account, const std::optional<TWallClock> &since, int shownAtSince)
+{
+    TSqlQuery &replies = FDQueryNewerReplies;
+    replies.Close();
+    replies.ParamByName(ReplyAccountParam).SetAsInteger(account);
+    replies.ParamByName(QStringLiteral("since"))
+        .SetAsString(since ? QStringLiteral("%1 %2").arg(since->Date.toString(Qt::ISODate), since->Time.toString(Qt::ISODate))
+                           : BeforeAnyDate);
+    replies.ParamByName(QStringLiteral("most")).SetAsInteger(qint64(shownAtSince) + 1);
+    replies.Open();
+    const auto close = qScopeGuard([&replies] { replies.Close(); });
+    // Newest first: more rows than the view showed of its last second means the first is new
+    // (rows of that second cannot be told apart, and the newest of them stands for them).
+    if (replies.RecordCount() <= shownAtSince)
+        return std::nullopt;
+    replies.First();
+    return TStoredReply{replies.FieldByName(QStringLiteral("author")).AsString(),
+                        replies.FieldByName(QStringLiteral("date")).AsDateTime(),
+                        replies.FieldByName(QStringLiteral("text")).AsString()};
 }
 
 void TDM::StoreReply(int account, const QString &author, const QString &text)

@@ -38,6 +38,13 @@ struct TConversationFields {
     const TField &ServiceText;
 };
 
+// A reply to a user as another look at the conversation finds it.
+struct TStoredReply {
+    QString Author;
+    TWallClock Date;
+    QString Text;
+};
+
 // A text as the users' client applications take it: every line break (CR LF, CR, LF, and the
 // line and paragraph separators a text box puts in) is one CR LF, and the characters of code
 // 32 or below (blanks, breaks, other controls) are gone from both ends.
@@ -131,6 +138,10 @@ public:
     // characters that the connection's character set cannot hold: they raise ETextNotHeld,
     // which names them, before the statement is sent (no error event, no log line).
 
+    // The newest reply to `account` that a view of the conversation did not show: the view's
+    // last message was dated `since` (none: it showed nothing dated) and showed `shownAtSince`
+    // replies of that very second. None when every reply since then was on view.
+    std::optional<TStoredReply> NewerReply(int account, const std::optional<TWallClock> &since, int shownAtSince);
     // A reply from `author` to `account`, its text in StoredText's form.
     void StoreReply(int account, const QString &author, const QString &text);
     // The read flag `column` (a name the administrator-number rule gave) set for `account`,
@@ -163,6 +174,7 @@ public:
     TSqlQuery FDQueryNotifyPost;
     TSqlQuery FDQueryMarkAsRead;
     TSqlQuery FDQueryRecipientCount;
+    TSqlQuery FDQueryNewerReplies;
     TDataSource DSUserList;
     TDataSource DSNotify;
 

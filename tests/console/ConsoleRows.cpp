@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QPixmap>
 
 namespace {
 
@@ -63,4 +65,13 @@ QPoint CellBackground(TFormMain &form, int row, int column)
     // Above the text, which in a narrow column runs to the cell's edge.
     const QRect rect = Parts(form).DBGrid1->visualRect(Parts(form).DBGrid1->model()->index(row, column));
     return {rect.center().x(), rect.top() + 1};
+}
+
+bool SavePicture(QWidget &widget, const QString &name)
+{
+    QString folder = qEnvironmentVariable("ZELTARO_PICTURES_DIR");
+    if (folder.isEmpty())
+        folder = BuildDir() + QStringLiteral("/pictures");
+    QCoreApplication::processEvents();
+    return QDir().mkpath(folder) && widget.grab().save(folder + QLatin1Char('/') + name);
 }

@@ -37,3 +37,6 @@ inline const QColor Fuchsia(255, 0, 255);
 // a point of a cell's background above its text.
 QImage GridPicture(TFormMain &form);
 QPoint CellBackground(TFormMain &form, int row, int column);
+// A picture of `widget` to look at, written to build/pictures (or to the folder
+// ZELTARO_PICTURES_DIR names) as `name`; true when written.
+bool SavePicture(QWidget &widget, const QString &name);
