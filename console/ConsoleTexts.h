@@ -82,6 +82,16 @@ inline const QString AnnouncementStored = QStringLiteral("Объявление �
 inline const QString AnnouncementAgainQuestion = QStringLiteral(
     "Это объявление уже сохранено для получателей. Отправить его ещё раз? Каждый получатель получит вторую копию.");
 
+// How long a user this administrator has not read has waited since writing: %1 minutes; %1
+// hours and %2 minutes.
+inline const QString WaitingMinutes = QStringLiteral("%1 мин");
+inline const QString WaitingHours = QStringLiteral("%1 ч %2 мин");
+inline const QString WaitingColumn = QStringLiteral("Ждёт");
+// Above the user list while users wait: %1 how many; then who waits longest, %1 the login, %2
+// the wait.
+inline const QString WaitingCount = QStringLiteral("Ждут ответа: %1");
+inline const QString WaitingLongest = QStringLiteral(" · дольше всех — %1, %2");
+
 // Above the user list while the server is out of reach.
 inline const QString OfflineSince = QStringLiteral("Нет связи с сервером с %1");
 inline const QString OfflineListUpdated = QStringLiteral(" · список обновлён в %1");

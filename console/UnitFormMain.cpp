@@ -14,6 +14,7 @@
 #include "console/ReplyTemplatesView.h"
 #include "console/Settings.h"
 #include "console/UserList.h"
+#include "console/Waiting.h"
 #include "console/WindowVisibility.h"
 #include "data/UnitDM.h"
 #include "kit/EnterKeyFilter.h"
@@ -79,6 +80,8 @@ TFormMain::TFormMain(const QString &exeFileName)
         {DMColumns::UserLogin, QStringLiteral("Логин"), 50},
         {DMColumns::UserLastWrite, QStringLiteral("Дата сообщения"), 147},
         {DMColumns::UserLastRead, QStringLiteral("Дата последнего чтения"), -1},
+        // How long each user this administrator has not read has waited.
+        {QString(), ConsoleTexts::WaitingColumn, 80, [this](TSqlQuery &) { return FWaiting->WaitingOfCurrentUser(); }},
         // Who on the team has read each user, from the three flags the list already fetches.
         {QString(), QStringLiteral("Прочитали"), 70, [this](TSqlQuery &) { return FUserList->ReadersOfCurrentUser(); }},
     });
@@ -101,6 +104,7 @@ TFormMain::TFormMain(const QString &exeFileName)
                                        .BitBtnSend = ui.BitBtnSend, .DBGrid1 = ui.DBGrid1,
                                        .PageControl = ui.PageControl, .TSMain = ui.TSMain},
                                       FData, [this] { return FSettings->AdminName(); }, this);
+    FWaiting = std::make_unique<TWaiting>(ui.LabelWaiting, FData, [this] { return FSettings->AdminNumber(); });
     FUserList = new TUserList({.Edit1 = ui.Edit1, .DBGrid1 = ui.DBGrid1, .LabelOffline = ui.LabelOffline,
                                .ButtonCopyLogin = ui.ButtonCopyLogin},
                               FData,
@@ -108,7 +112,8 @@ TFormMain::TFormMain(const QString &exeFileName)
                                .Log = log,
                                .MessageRefresh = [this] { FConversation->MessageRefresh(); },
                                .SelectionMoved = [this] { FConversation->FollowSelection(); },
-                               .FirstTickArrived = [this] { FReadMarking->TimerNotifyTimer(); }},
+                               .FirstTickArrived = [this] { FReadMarking->TimerNotifyTimer(); },
+                               .Refreshed = [this] { FWaiting->ShowWaiting(); }},
                               this);
     FVisibility = new TWindowVisibility({.Window = *this, .Tray = *FTrayIcon, .D1 = FD1, .PageControl = ui.PageControl,
                                          .NewMessage = [this] { return FUserList->NewMessage; },

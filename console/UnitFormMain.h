@@ -20,6 +20,7 @@
 //                                                    D1Click, FCanClose
 //   TAlertChain          console/AlertChain.*        the alert chain on "Настройки"
 //   TReplyTemplatesView  console/ReplyTemplatesView.* (its model: ReplyTemplates.*)
+//   TWaiting             console/Waiting.*           who waits longest (column and line)
 //   TDoubleAnswerGuard   console/DoubleAnswerGuard.* (held by the conversation)
 // The activities reach one another only through what the window hands them at construction
 // (a reference to a narrower activity, or a function): the list asks the conversation to
@@ -43,6 +44,7 @@ class TReplyTemplatesView;
 class TSettings;
 class TDesktopIntegration;
 class TUserList;
+class TWaiting;
 class TWindowVisibility;
 namespace Ui {
 class FormMain;
@@ -72,6 +74,7 @@ public:
     TWindowVisibility &Visibility() { return *FVisibility; }
     TAlertChain &AlertChain() { return *FAlertChain; }
     TReplyTemplatesView &ReplyTemplates() { return *FReplyTemplates; }
+    TWaiting &Waiting() { return *FWaiting; }
     const TConsolePaths &Paths() const { return FPaths; }
     TConsolePaths &Paths() { return FPaths; }
 
@@ -115,6 +118,7 @@ private:
     TAnnouncements *FAnnouncements = nullptr;
     TAlertChain *FAlertChain = nullptr;
     TReplyTemplatesView *FReplyTemplates = nullptr;
+    std::unique_ptr<TWaiting> FWaiting;
 };
 
 // The window, set by TProgramLife before FormCreate runs.

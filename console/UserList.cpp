@@ -113,6 +113,8 @@ void TUserList::RefreshUserList(const std::function<std::optional<TUnreadUsers>(
     // Only an unread user at or above the selection counts; rows below it are not looked at.
     NewMessage = flagColumn && unread->AtOrAbove(*flagColumn, list.RecNo() - 1);
     FKeptAccount = SelectedAccount();
+    if (FLinks.Refreshed)
+        FLinks.Refreshed();
     // The user remembered is gone from the list and another one is selected now: a reply typed
     // next must not go to that other user under the first one's messages, so the conversation
     // follows the selection when it shows someone else. (A search moves the selection on

@@ -40,6 +40,8 @@ public:
         std::function<void()> SelectionMoved;
         // The first tick of start-up has got through: the minute's first tick follows at once.
         std::function<void()> FirstTickArrived;
+        // A refresh has shown new rows (the walk is over).
+        std::function<void()> Refreshed;
     };
     TUserList(const TWidgets &widgets, const TDataAccess &data, TLinks links, QObject *parent);
 

@@ -25,6 +25,7 @@ TFormWidgets::TFormWidgets(QWidget &window)
       Edit1(Named<QLineEdit>(window, "Edit1")),
       LabelAdminNumber(Named<QLabel>(window, "LabelAdminNumber")),
       LabelOffline(Named<QLabel>(window, "LabelOffline")),
+      LabelWaiting(Named<QLabel>(window, "LabelWaiting")),
       DBGrid1(Named<TDBGrid>(window, "DBGrid1")),
       Panel2(Named<QWidget>(window, "Panel2")),
       PageControl(Named<QTabWidget>(window, "PageControl")),

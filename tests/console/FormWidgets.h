@@ -33,6 +33,7 @@ struct TFormWidgets {
     QLineEdit *Edit1 = nullptr;
     QLabel *LabelAdminNumber = nullptr;
     QLabel *LabelOffline = nullptr;
+    QLabel *LabelWaiting = nullptr;
     TDBGrid *DBGrid1 = nullptr;
     QWidget *Panel2 = nullptr;
     QTabWidget *PageControl = nullptr;
