@@ -57,7 +57,6 @@ const QString SendErrorPrefix = QStringLiteral("FDQuerySendError: ");
 const QString AnnouncementPostErrorPrefix = QStringLiteral("FDQueryNotifyPostError: ");
 const QString MarkAsReadErrorPrefix = QStringLiteral("FDQueryMarkAsReadError: ");
 const QString RecipientCountErrorPrefix = QStringLiteral("FDQueryRecipientCountError: ");
-const QString NewerRepliesErrorPrefix = QStringLiteral("FDQueryNewerRepliesError: ");
 
 // What the box says of a reply, a marking or an announcement whose link was lost when the
 // server may already have stored it; the lost link's own text follows.
@@ -153,6 +152,7 @@ const QStringList NewerRepliesSQL = {
     QStringLiteral("ORDER BY `date` DESC"),
     QStringLiteral("LIMIT :most"),
 };
+
 // Before any date a server stores: a view that showed nothing dated has seen no reply.
 const QString BeforeAnyDate = QStringLiteral("1000-01-01 00:00:00");
 
@@ -220,7 +220,7 @@ TDM::TDM(const QString &exePath, TLogCallback log)
       FDQueryNotifyPost(FDConnection, QStringLiteral("FDQueryNotifyPost")),
       FDQueryMarkAsRead(FDConnection, QStringLiteral("FDQueryMarkAsRead")),
       FDQueryRecipientCount(FDConnection, QStringLiteral("FDQueryRecipientCount")),
-      FDQueryNewerReplies(FDConnection, QStringLiteral("FDQueryNewerReplies")),
+      FDQueryNewerReplies(FReplyCheckLink, QStringLiteral("FDQueryNewerReplies")),
       DSUserList(&FDQueryUserList),
       DSNotify(&FDQueryNotify),
       FExePath(exePath),
@@ -299,7 +299,6 @@ TDM::TDM(const QString &exePath, TLogCallback log)
     WireQueryError(FDQueryNotifyPost, AnnouncementPostErrorPrefix);
     WireQueryError(FDQueryMarkAsRead, MarkAsReadErrorPrefix);
     WireQueryError(FDQueryRecipientCount, RecipientCountErrorPrefix);
-    WireQueryError(FDQueryNewerReplies, NewerRepliesErrorPrefix);
 }
 
 TDM::~TDM()
@@ -659,6 +658,15 @@ TConversationFields TDM::ConversationFields()
 
 std::optional<TStoredReply> TDM::NewerReply(int account, const std::optional<TWallClock> &since, int shownAtSince)
 {
+    // The window's link settings, taken afresh; a link dropped while idle is mended once, at
+    // once, and a server out of reach is given up on at the first attempt.
+    TSqlConnection &link = FReplyCheckLink;
+    if (link.Params() != FDConnection.Params() || link.VendorLib != VendorLib) {
+        link.Close();
+        link.Params() = FDConnection.Params();
+        link.VendorLib = VendorLib;
+    }
+    link.Reconnect = {.Attempts = 1, .DelayMs = 0, .RepairsPerStatement = 1};
     TSqlQuery &replies = FDQueryNewerReplies;
     replies.Close();
     replies.ParamByName(ReplyAccountParam).SetAsInteger(account);
@@ -666,7 +674,12 @@ std::optional<TStoredReply> TDM::NewerReply(int account, const std::optional<TWa
         .SetAsString(since ? QStringLiteral("%1 %2").arg(since->Date.toString(Qt::ISODate), since->Time.toString(Qt::ISODate))
                            : BeforeAnyDate);
     replies.ParamByName(QStringLiteral("most")).SetAsInteger(qint64(shownAtSince) + 1);
-    replies.Open();
+    try {
+        replies.Open();
+    } catch (const EDatabaseError &) {
+        link.Close();
+        return std::nullopt;
+    }
     const auto close = qScopeGuard([&replies] { replies.Close(); });
     // Newest first: more rows than the view showed of its last second means the first is new
     // (rows of that second cannot be told apart, and the newest of them stands for them).
