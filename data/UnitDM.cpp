@@ -220,7 +220,7 @@ TDM::TDM(const QString &exePath, TLogCallback log)
       FDQueryNotifyPost(FDConnection, QStringLiteral("FDQueryNotifyPost")),
       FDQueryMarkAsRead(FDConnection, QStringLiteral("FDQueryMarkAsRead")),
       FDQueryRecipientCount(FDConnection, QStringLiteral("FDQueryRecipientCount")),
-      FDQueryNewerReplies(FReplyCheckLink, QStringLiteral("FDQueryNewerReplies")),
+      FDQueryNewerReplies(FDConnection, QStringLiteral("FDQueryNewerReplies")),
       DSUserList(&FDQueryUserList),
       DSNotify(&FDQueryNotify),
       FExePath(exePath),
@@ -658,15 +658,9 @@ TConversationFields TDM::ConversationFields()
 
 std::optional<TStoredReply> TDM::NewerReply(int account, const std::optional<TWallClock> &since, int shownAtSince)
 {
-    // The window's link settings, taken afresh; a link dropped while idle is mended once, at
-    // once, and a server out of reach is given up on at the first attempt.
-    TSqlConnection &link = FReplyCheckLink;
-    if (link.Params() != FDConnection.Params() || link.VendorLib != VendorLib) {
-        link.Close();
-        link.Params() = FDConnection.Params();
-        link.VendorLib = VendorLib;
-    }
-    link.Reconnect = {.Attempts = 1, .DelayMs = 0, .RepairsPerStatement = 1};
+    // The reply goes over this link next, which it would open first: a closed one is opened
+    // here, with the very events and box a reply meeting that server has always had.
+    FDConnection.Open();
     TSqlQuery &replies = FDQueryNewerReplies;
     replies.Close();
     replies.ParamByName(ReplyAccountParam).SetAsInteger(account);
@@ -675,9 +669,10 @@ std::optional<TStoredReply> TDM::NewerReply(int account, const std::optional<TWa
                            : BeforeAnyDate);
     replies.ParamByName(QStringLiteral("most")).SetAsInteger(qint64(shownAtSince) + 1);
     try {
-        replies.Open();
+        // Outside the events and the repair: a link that fails here is left as it is, for the
+        // reply's own statement to meet, log and repair as it always has.
+        replies.OpenDirect();
     } catch (const EDatabaseError &) {
-        link.Close();
         return std::nullopt;
     }
     const auto close = qScopeGuard([&replies] { replies.Close(); });

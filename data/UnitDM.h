@@ -141,9 +141,10 @@ public:
     // The newest reply to `account` that a view of the conversation did not show: the view's
     // last message was dated `since` (none: it showed nothing dated) and showed `shownAtSince`
     // replies of that very second. None when every reply since then was on view, and when the
-    // look-up could not be made: it runs on a quiet link of its own, which logs nothing and
-    // waits for no repair, so that a reply met by a failing server goes on as it always has
-    // (its own statement, log lines and box).
+    // look-up could not be made: it runs on the window's link, where the reply goes next, but
+    // outside its events and its repair, so that a reply met by a failing server goes on as it
+    // always has (its own statement, log lines, repair and box). A closed link is opened first,
+    // as the reply would open it, and what that raises is raised.
     std::optional<TStoredReply> NewerReply(int account, const std::optional<TWallClock> &since, int shownAtSince);
     // A reply from `author` to `account`, its text in StoredText's form.
     void StoreReply(int account, const QString &author, const QString &text);
@@ -177,7 +178,6 @@ public:
     TSqlQuery FDQueryNotifyPost;
     TSqlQuery FDQueryMarkAsRead;
     TSqlQuery FDQueryRecipientCount;
-    TSqlConnection FReplyCheckLink;
     TSqlQuery FDQueryNewerReplies;
     TDataSource DSUserList;
     TDataSource DSNotify;

@@ -134,6 +134,9 @@ private:
     TOutcome Execute(const std::function<QByteArray()> &buildStatement,
                      const std::function<void(const EDatabaseError &)> &statementError,
                      TStatementKind kind = TStatementKind::Reads);
+    // Runs one statement on the open link outside the error events and the repair (as
+    // ExecDirect does): a failure, the link's included, is raised and nothing else.
+    TOutcome RunDirect(const QByteArray &statement);
     const TCharsetConverter &Converter() const;
     QByteArray Escape(const QString &text) const;            // quoted, escaped for the connection
     // How the open session reads a statement text (sql_mode, server version).

@@ -124,9 +124,16 @@ TSqlConnection::TOutcome TSqlConnection::Execute(const std::function<QByteArray(
     }
 }
 
+TSqlConnection::TOutcome TSqlConnection::RunDirect(const QByteArray &statement)
+{
+    if (!Connected())
+        throw EDatabaseError(QStringLiteral("The connection is not open"));
+    return FImpl->Run(statement);
+}
+
 void TSqlConnection::ExecDirect(const QString &sql)
 {
     if (!Connected())
         throw EDatabaseError(QStringLiteral("The connection is not open"));
-    FImpl->Run(Converter().FromUnicode(sql));
+    RunDirect(Converter().FromUnicode(sql));
 }

@@ -222,6 +222,17 @@ void TSqlQuery::Open()
     Show(std::move(result));
 }
 
+void TSqlQuery::OpenDirect()
+{
+    Close();
+    if (!FConnection.Connected())
+        throw EDatabaseError(Prefixed(QStringLiteral("The connection is not open")));
+    std::unique_ptr<TSqlResult> result = FConnection.RunDirect(BuildStatement()).Result;
+    if (!result)
+        throw EDatabaseError(Prefixed(QStringLiteral("The statement returned no rows to open")));
+    Show(std::move(result));
+}
+
 void TSqlQuery::Show(std::unique_ptr<TSqlResult> result)
 {
     BindFields(*result);

@@ -108,6 +108,11 @@ public:
     // ---- open, run, close ---------------------------------------------------------------
     // Opens the connection first when it is closed. Fetches every row; the first is current.
     void Open();
+    // Opens on the connection's open link, outside its error events and its repair: a failure,
+    // a lost link included, is raised and nothing else (no OnError, no log line, no repair),
+    // and the link is left as the failure left it, for the next statement to meet. For a
+    // look-up that must not change how the statement after it meets a failing server.
+    void OpenDirect();
     // Shows rows fetched elsewhere (see TFetchedRows) as Open shows its own: the query is
     // closed first, the fields are bound to the rows' columns, the first row is current. A
     // field that the rows lack raises, and the query stays closed. No statement runs.

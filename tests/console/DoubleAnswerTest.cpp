@@ -185,3 +185,27 @@ TEST_F(DoubleAnswerTest, TheQuestionAsTheBoxShowsIt)
     EXPECT_EQ(OurReplies(), "0");
     EXPECT_EQ(Parts(form).MemoSend->toPlainText(), u"Попробуйте другой кабель"_s);
 }
+
+// The look-up runs where the reply goes, on the window's link, but leaves a link that the
+// server dropped to the reply: the reply finds it lost before sending, logs that one line,
+// repairs it and is stored once; nothing of the look-up is logged or asked.
+TEST_F(DoubleAnswerTest, ALinkTheServerDroppedIsLeftToTheReplyWhichRepairsItAsBefore)
+{
+    TFormMain &form = StartConsole();
+    const unsigned long session = DM->FDConnection.ServerThreadId();
+    ASSERT_NE(session, 0u);
+    const qsizetype logged = LogLines().size();
+    Db.Admin().Exec(u"KILL CONNECTION %1"_s.arg(session));
+
+    Send(form, u"Ответ после обрыва"_s);
+
+    EXPECT_TRUE(Questions.empty());
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    EXPECT_EQ(OurReplies(), "1");
+    EXPECT_TRUE(Parts(form).MemoSend->toPlainText().isEmpty());
+    const QStringList lines = LogLines().mid(logged);
+    ASSERT_EQ(lines.size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(u" FDConnectionError: "_s)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(u" (the link was found lost before the statement was sent)"_s)) << lines[0].toStdString();
+    EXPECT_NE(DM->FDConnection.ServerThreadId(), session);
+}
