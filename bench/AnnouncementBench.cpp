@@ -13,6 +13,12 @@
 //                                    its label gives the longest time the interface thread's
 //                                    event loop did not run meanwhile (a 1 ms probe timer).
 //
+//   search/messages:1000000          the search in the messages ("Поиск по сообщениям") for a
+//                                    text in every 5 000th of 1 000 000 messages, from the
+//                                    click to the hits on the page, beside the client running
+//                                    the same statement; its label gives the longest time the
+//                                    interface thread's event loop did not run meanwhile.
+//
 //   bench_announcement --prepare          fill the databases (kept for reuse)
 //   bench_announcement [benchmark flags]  run; use --benchmark_filter to run one case per process
 //
@@ -27,6 +33,7 @@
 #include "console/ProgramLife.h"
 #include "console/Announcements.h"
 #include "console/Conversation.h"
+#include "console/MessageSearch.h"
 #include "console/ReadMarking.h"
 #include "console/UnitFormMain.h"
 #include "console/UserList.h"
@@ -42,6 +49,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -73,6 +82,13 @@ const QString Announcement = QStringLiteral(
     "В ночь с субботы на воскресенье с 02:00 до 05:00 проводятся плановые работы на сети.\n"
     "Возможны кратковременные перерывы в доступе к интернету и телевидению.\n\n"
     "Приносим извинения за временные неудобства. Служба технической поддержки.");
+
+constexpr int SearchMessages = 1000000;
+constexpr int SearchUsers = 60000;
+// Every 5 000th message holds it: the 200 newest hits lie all over the table.
+constexpr int SearchHitEvery = 5000;
+const QString SearchText = QStringLiteral("tp-LINK archer");
+std::string SearchDatabase() { return "zeltaro_bench_search_" + std::to_string(SearchMessages); }
 
 std::string SendDatabase() { return "zeltaro_bench_announce_" + std::to_string(SendUsers); }
 std::string ListDatabase(int copies) { return "zeltaro_bench_announcements_" + std::to_string(copies); }
@@ -119,6 +135,30 @@ void Prepare()
         } else {
             mysql_close(CreateDatabase(SendDatabase(), schema, SendUsers));
             std::printf("%s: %d users, filled\n", SendDatabase().c_str(), SendUsers);
+        }
+    }
+
+    {
+        const std::string name = SearchDatabase();
+        MYSQL *probe = AdminConnect(std::string());
+        const bool kept = RawCount(probe, "SELECT COUNT(*) FROM `" + name + "`.zeltaro_message") == SearchMessages;
+        mysql_close(probe);
+        if (kept) {
+            std::printf("%s: %d messages, kept\n", name.c_str(), SearchMessages);
+        } else {
+            MYSQL *db = CreateDatabase(name, schema, SearchUsers);
+            RawExec(db, "INSERT INTO zeltaro_message (account_id, `date`, `read`, direction, author, `text`, "
+                        "service_text, masss_message) "
+                        "SELECT seq % " + std::to_string(SearchUsers) + " + 1, NOW() - INTERVAL seq MINUTE, 1, "
+                        "seq % 2, IF(seq % 2 = 1, 'Оператор', NULL), "
+                        "IF(seq % " + std::to_string(SearchHitEvery) + " = 0, "
+                        "CONCAT('Сообщение ', seq, ': купил роутер TP-Link Archer C6, не раздаёт Wi-Fi'), "
+                        "CONCAT('Сообщение номер ', seq, ': не работает интернет, помогите пожалуйста')), "
+                        "IF(seq % 2 = 0, 'Абонент', NULL), 0 "
+                        "FROM seq_1_to_" + std::to_string(SearchMessages));
+            RawExec(db, "ANALYZE TABLE zeltaro_message");
+            mysql_close(db);
+            std::printf("%s: %d messages, filled\n", name.c_str(), SearchMessages);
         }
     }
 
@@ -515,6 +555,58 @@ void BM_StallStartupRaw(benchmark::State &state)
         state.SkipWithError(e.what());
     }
 }
+
+void BM_SearchOurs(benchmark::State &state)
+{
+    try {
+        TRunningConsole console(SearchDatabase());
+        TMessageSearch &search = console.Window().MessageSearch();
+        TStallProbe probe;
+        const long rssBefore = CurrentRssKiB();
+        double stalls = 0, worstStall = 0;
+        for (auto _ : state) {
+            probe.Start();
+            search.EditMessageSearch->setText(SearchText);
+            search.ButtonMessageSearchClick();
+            WaitWhile([] { return DM->MessageSearchRunning(); }, "the search");
+            probe.Stop();
+            stalls += probe.LongestSeconds();
+            worstStall = std::max(worstStall, probe.LongestSeconds());
+        }
+        const int hits = search.ListMessageHits->topLevelItemCount();
+        if (hits != MessageSearchLimit)
+            state.SkipWithError("the search did not bring its 200 hits; run --prepare");
+        const auto ms = [](double seconds) { return std::to_string(static_cast<long long>(seconds * 1000 + 0.5)); };
+        state.SetLabel("longest stall " + ms(stalls / static_cast<double>(state.iterations())) + " ms (worst "
+                       + ms(worstStall) + " ms)");
+        ReportCase(state, 0, PeakRssKiB(), rssBefore, hits);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void BM_SearchRaw(benchmark::State &state)
+{
+    try {
+        TDM dm(QString(), nullptr);
+        // The very statement the console's reader runs.
+        const std::string sql = dm.MessageSearchStatement(SearchText).join(QLatin1Char('\n')).toStdString();
+        double cpu = 0;
+        for (auto _ : state) {
+            const double before = ChildCpuMs();
+            RunClient(SearchDatabase(), sql);
+            state.PauseTiming();
+            cpu += ChildCpuMs() - before;
+            state.ResumeTiming();
+        }
+        ReportCase(state, cpu, ChildPeakRssKiB(), 0, MessageSearchLimit);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+BENCHMARK(BM_SearchOurs)->Arg(SearchMessages)->ArgName("messages")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchRaw)->Arg(SearchMessages)->ArgName("messages")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_AnnouncementOurs)->Arg(SendUsers)->ArgName("users")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnnouncementRaw)->Arg(SendUsers)->ArgName("users")->Unit(benchmark::kMillisecond);

@@ -92,6 +92,25 @@ inline const QString WaitingColumn = QStringLiteral("Ждёт");
 inline const QString WaitingCount = QStringLiteral("Ждут ответа: %1");
 inline const QString WaitingLongest = QStringLiteral(" · дольше всех — %1, %2");
 
+// Search in the messages of every user.
+inline const QString MessageSearchPage = QStringLiteral("Поиск по сообщениям");
+inline const QString MessageSearchPlaceholder = QStringLiteral("Текст в сообщениях всех пользователей");
+inline const QString MessageSearchFind = QStringLiteral("Найти");
+inline const QString MessageSearchCancel = QStringLiteral("Отмена");
+inline const QString MessageSearchLogin = QStringLiteral("Логин");
+inline const QString MessageSearchDate = QStringLiteral("Дата");
+inline const QString MessageSearchText = QStringLiteral("Сообщение");
+inline const QString MessageSearchAccount = QStringLiteral("ЛС %1");
+inline const QString MessageSearchRunning = QStringLiteral("Поиск…");
+inline const QString MessageSearchCancelled = QStringLiteral("Поиск отменён");
+// %1 how many, %2 the seconds it took.
+inline const QString MessageSearchFound = QStringLiteral("Найдено: %1 · %2 с");
+inline const QString MessageSearchFirst = QStringLiteral("Показаны %1 самых новых · %2 с");
+inline const QString MessageSearchNone = QStringLiteral("Ничего не найдено · %1 с");
+inline const QString MessageSearchFailed = QStringLiteral("Поиск не выполнен: %1");
+inline const QString MessageSearchNoUser = QStringLiteral("Этого пользователя нет в списке");
+inline const QString MessageSearchKeys = QStringLiteral("Поиск по сообщениям: Ctrl+Shift+F");
+
 // Above the user list while the server is out of reach.
 inline const QString OfflineSince = QStringLiteral("Нет связи с сервером с %1");
 inline const QString OfflineListUpdated = QStringLiteral(" · список обновлён в %1");

@@ -10,6 +10,7 @@
 #include "console/ConsoleTexts.h"
 #include "console/Conversation.h"
 #include "console/EventLog.h"
+#include "console/MessageSearch.h"
 #include "console/ReadMarking.h"
 #include "console/ReplyTemplatesView.h"
 #include "console/Settings.h"
@@ -145,6 +146,10 @@ TFormMain::TFormMain(const QString &exeFileName)
          .Log = log},
         this);
 
+    FMessageSearch = new TMessageSearch({.PageControl = ui.PageControl, .TSMain = ui.TSMain,
+                                         .MemoMessage = ui.MemoMessage, .DBGrid1 = ui.DBGrid1},
+                                        FData, {.MessageRefresh = [this] { FConversation->MessageRefresh(); }}, this);
+
     // A main window has no default button: Enter in the controls that do not use it themselves
     // (the search box, the user grid, the page control's tab strip) presses "Отправить" while
     // the conversation is on view.
@@ -213,12 +218,14 @@ void TFormMain::WireKeys()
         FUserList->TimerUserListTimer();
         FConversation->MessageRefresh();
     }));
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this, window, [this] { FMessageSearch->ShowSearch(); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Down), this, window, Guarded([this] { FUserList->MoveToUnread(+1); }));
     key(QKeySequence(Qt::CTRL | Qt::Key_Up), this, window, Guarded([this] { FUserList->MoveToUnread(-1); }));
 
     ui.Edit1->setToolTip(ConsoleTexts::SearchKeys);
     ui.BitBtnSend->setToolTip(ConsoleTexts::SendKeys);
     ui.DBGrid1->setToolTip(ConsoleTexts::ListKeys);
+    FMessageSearch->EditMessageSearch->setToolTip(ConsoleTexts::MessageSearchKeys);
 }
 
 void TFormMain::closeEvent(QCloseEvent *event)
@@ -245,6 +252,9 @@ void TFormMain::BindDataSources(TDM &dm)
     connect(&dm.RecipientCountReader(), &TListReader::Arrived, this, [this, &dm](const TListReading &reading) {
         FAnnouncements->RecipientCountArrived(dm.RecipientCountOf(reading));
     });
+    dm.OnMessageSearchArrived = [this](const std::vector<TMessageHit> &hits, const QString &error) {
+        FMessageSearch->MessageSearchArrived(hits, error);
+    };
 }
 
 void TFormMain::ReleaseDataModule()
@@ -252,6 +262,7 @@ void TFormMain::ReleaseDataModule()
     if (TDM *dm = FData.Module()) {
         for (TListReader *reader : {&dm->UserListReader(), &dm->AnnouncementReader(), &dm->RecipientCountReader()})
             disconnect(reader, nullptr, this, nullptr);
+        dm->OnMessageSearchArrived = nullptr;
     }
     FUi->DBGrid1->SetDataSource(nullptr);
     FUi->DBGrid2->SetDataSource(nullptr);

@@ -22,6 +22,7 @@
 //   TReplyTemplatesView  console/ReplyTemplatesView.* (its model: ReplyTemplates.*)
 //   TWaiting             console/Waiting.*           who waits longest (column and line)
 //   TDoubleAnswerGuard   console/DoubleAnswerGuard.* (held by the conversation)
+//   TMessageSearch       console/MessageSearch.*     the page "Поиск по сообщениям"
 // The activities reach one another only through what the window hands them at construction
 // (a reference to a narrower activity, or a function): the list asks the conversation to
 // refresh through a function, read marking asks the list, nothing asks back.
@@ -45,6 +46,7 @@ class TSettings;
 class TDesktopIntegration;
 class TUserList;
 class TWaiting;
+class TMessageSearch;
 class TWindowVisibility;
 namespace Ui {
 class FormMain;
@@ -75,6 +77,7 @@ public:
     TAlertChain &AlertChain() { return *FAlertChain; }
     TReplyTemplatesView &ReplyTemplates() { return *FReplyTemplates; }
     TWaiting &Waiting() { return *FWaiting; }
+    TMessageSearch &MessageSearch() { return *FMessageSearch; }
     const TConsolePaths &Paths() const { return FPaths; }
     TConsolePaths &Paths() { return FPaths; }
 
@@ -119,6 +122,7 @@ private:
     TAlertChain *FAlertChain = nullptr;
     TReplyTemplatesView *FReplyTemplates = nullptr;
     std::unique_ptr<TWaiting> FWaiting;
+    TMessageSearch *FMessageSearch = nullptr;
 };
 
 // The window, set by TProgramLife before FormCreate runs.

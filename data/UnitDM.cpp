@@ -57,6 +57,7 @@ const QString SendErrorPrefix = QStringLiteral("FDQuerySendError: ");
 const QString AnnouncementPostErrorPrefix = QStringLiteral("FDQueryNotifyPostError: ");
 const QString MarkAsReadErrorPrefix = QStringLiteral("FDQueryMarkAsReadError: ");
 const QString RecipientCountErrorPrefix = QStringLiteral("FDQueryRecipientCountError: ");
+const QString MessageSearchErrorPrefix = QStringLiteral("FDQueryMessageSearchError: ");
 
 // What the box says of a reply, a marking or an announcement whose link was lost when the
 // server may already have stored it; the lost link's own text follows.
@@ -153,6 +154,18 @@ const QStringList NewerRepliesSQL = {
     QStringLiteral("LIMIT :most"),
 };
 
+// Every user's conversation messages holding a text, newest first. The pattern is written in
+// at each search (MessageSearchStatement); the column's collation decides the case.
+const QString SearchPatternPlace = QStringLiteral(":pattern");
+const QStringList MessageSearchSQL = {
+    QStringLiteral("SELECT m.account_id, u.login, m.`date`, m.direction, m.`text`"),
+    QStringLiteral("FROM zeltaro_message AS m"),
+    QStringLiteral("LEFT JOIN zeltaro_users AS u ON u.account_id = m.account_id"),
+    QStringLiteral("WHERE m.masss_message = 0 AND m.`text` LIKE :pattern ESCAPE '!'"),
+    QStringLiteral("ORDER BY m.`date` DESC, m.id DESC"),
+    QStringLiteral("LIMIT %1").arg(MessageSearchLimit),
+};
+
 // Before any date a server stores: a view that showed nothing dated has seen no reply.
 const QString BeforeAnyDate = QStringLiteral("1000-01-01 00:00:00");
 
@@ -221,6 +234,7 @@ TDM::TDM(const QString &exePath, TLogCallback log)
       FDQueryMarkAsRead(FDConnection, QStringLiteral("FDQueryMarkAsRead")),
       FDQueryRecipientCount(FDConnection, QStringLiteral("FDQueryRecipientCount")),
       FDQueryNewerReplies(FDConnection, QStringLiteral("FDQueryNewerReplies")),
+      FDQueryMessageSearch(FDConnection, QStringLiteral("FDQueryMessageSearch")),
       DSUserList(&FDQueryUserList),
       DSNotify(&FDQueryNotify),
       FExePath(exePath),
@@ -249,6 +263,11 @@ TDM::TDM(const QString &exePath, TLogCallback log)
     FRecipientCountReader = MakeReader(TListReader::TRule::ReadAgainAfter, QStringLiteral("FDQueryRecipientCount"),
                                        RecipientCountErrorPrefix,
                                        [this](const TListReading &reading) { RecipientCountOf(reading); });
+    // The search's own handling decides what of a reading arrives; a request while one is
+    // under way is kept here (SearchMessages), not by the reader.
+    FMessageSearchReader = MakeReader(TListReader::TRule::RefuseWhileReading, QStringLiteral("FDQueryMessageSearch"),
+                                      MessageSearchErrorPrefix,
+                                      [this](const TListReading &reading) { MessageSearchArrived(reading); });
 
     FDConnection.Params() = BuiltInParams;
     FDConnection.DefaultTimeouts = WindowTimeouts;
@@ -283,6 +302,13 @@ TDM::TDM(const QString &exePath, TLogCallback log)
     FDQueryNewerReplies.DefineField(QStringLiteral("date"), TFieldType::DateTime);
     FDQueryNewerReplies.DefineField(QStringLiteral("text"), TFieldType::Memo);
 
+    FDQueryMessageSearch.SetSQL(MessageSearchSQL);
+    FDQueryMessageSearch.DefineField(QStringLiteral("account_id"), TFieldType::Integer);
+    FDQueryMessageSearch.DefineField(QStringLiteral("login"), TFieldType::String, 50);
+    FDQueryMessageSearch.DefineField(QStringLiteral("date"), TFieldType::DateTime);
+    FDQueryMessageSearch.DefineField(QStringLiteral("direction"), TFieldType::Integer);
+    FDQueryMessageSearch.DefineField(QStringLiteral("text"), TFieldType::Memo);
+
     FDQuerySend.SetSQL(SendSQL);
     FDQueryNotifyPost.SetSQL(AnnouncementPostSQL);
     // A reply or an announcement with characters the connection's set lacks (emoji, say, over
@@ -308,18 +334,20 @@ TDM::~TDM()
     // are stopped on the server too: a reader that only lets go of its link leaves the server
     // grouping millions of announcement copies until it has rows to send.
     std::vector<unsigned long> sessions;
-    for (TListReader *reader : {FUserListReader.get(), FAnnouncementReader.get(), FRecipientCountReader.get()})
+    for (TListReader *reader : {FUserListReader.get(), FAnnouncementReader.get(), FRecipientCountReader.get(),
+                                FMessageSearchReader.get()})
         if (const unsigned long session = reader->Cancel(); session != 0)
             sessions.push_back(session);
     StopOnServer(sessions);
     FUserListReader.reset();
     FAnnouncementReader.reset();
     FRecipientCountReader.reset();
+    FMessageSearchReader.reset();
     // The components outlive this body and the log callback (member order), but their
     // handlers point back here: closing the connection must not reach a half-destroyed module.
     for (TSqlQuery *query : {&FDQueryUserList, &FDQueryNotify, &FDQueryMessageList, &FDQuerySend,
                              &FDQueryNotifyPost, &FDQueryMarkAsRead, &FDQueryRecipientCount, &FUserListSteps,
-                             &FDQueryNewerReplies})
+                             &FDQueryNewerReplies, &FDQueryMessageSearch})
         query->OnError = nullptr;
     FDConnection.BeforeConnect = nullptr;
     FDConnection.AfterConnect = nullptr;
@@ -738,6 +766,107 @@ std::optional<int> TDM::RecipientCountOf(const TListReading &reading)
     }
     count.Close();
     return recipients;
+}
+
+QString ContainsPattern(const QString &text)
+{
+    QString pattern;
+    pattern.reserve(text.size() + 2);
+    pattern += u'%';
+    for (const QChar c : text) {
+        if (c == u'!' || c == u'%' || c == u'_')
+            pattern += u'!';
+        pattern += c;
+    }
+    pattern += u'%';
+    return pattern;
+}
+
+QStringList TDM::MessageSearchStatement(const QString &text) const
+{
+    // The reader runs a statement without parameters: the pattern goes in as a hexadecimal
+    // literal of utf8mb4, which no character set of the connection, no sql_mode and no
+    // character of the text can change. It is coercible, so the column's collation compares.
+    const QString literal = QStringLiteral("_utf8mb4 X'%1'").arg(QString::fromLatin1(ContainsPattern(text).toUtf8().toHex()));
+    QStringList sql = FDQueryMessageSearch.SQL();
+    for (QString &line : sql)
+        line.replace(SearchPatternPlace, literal);
+    return sql;
+}
+
+void TDM::SearchMessages(const QString &text)
+{
+    if (FMessageSearchReader->Reading()) {
+        // The old one is stopped; the new one starts once the old one is back.
+        FSearchAgain = text;
+        FSearchDropped = false;
+        StopMessageSearchOnServer();
+        return;
+    }
+    StartMessageSearch(text);
+}
+
+void TDM::CancelMessageSearch()
+{
+    if (!FMessageSearchReader->Reading())
+        return;
+    FSearchAgain.reset();
+    FSearchDropped = true;
+    StopMessageSearchOnServer();
+}
+
+void TDM::StopMessageSearchOnServer() const
+{
+    // Over a short link of its own, as at the end: the window's may be the one a silent server
+    // holds. When that fails, the search runs to its end and what it finds goes nowhere.
+    if (const unsigned long session = FMessageSearchReader->SessionId(); session != 0)
+        StopOnServer({session});
+}
+
+void TDM::StartMessageSearch(const QString &text)
+{
+    FSearchDropped = false;
+    FMessageSearchReader->Read(MessageSearchStatement(text));
+}
+
+void TDM::MessageSearchArrived(const TListReading &reading)
+{
+    TListFetcher::TOutcome outcome = std::move(*reading.Outcome);
+    // Stopped on purpose: its interruption is no error to log or show.
+    if (const std::optional<QString> again = std::exchange(FSearchAgain, std::nullopt)) {
+        StartMessageSearch(*again);
+        return;
+    }
+    if (std::exchange(FSearchDropped, false))
+        return;
+    std::vector<TMessageHit> hits;
+    QString error;
+    TSqlQuery &found = FDQueryMessageSearch;
+    try {
+        ShowFetched(found, outcome, MessageSearchErrorPrefix);
+        const TField &account = found.FieldByName(QStringLiteral("account_id"));
+        const TField &login = found.FieldByName(QStringLiteral("login"));
+        const TField &date = found.FieldByName(QStringLiteral("date"));
+        const TField &direction = found.FieldByName(QStringLiteral("direction"));
+        const TField &text = found.FieldByName(QStringLiteral("text"));
+        hits.reserve(std::size_t(found.RecordCount()));
+        for (found.First(); !found.Eof(); found.Next())
+            hits.push_back({account.AsInteger(), login.AsString(), date.AsDateTime(), direction.AsInteger(), text.AsString()});
+    } catch (const Exception &failure) {
+        error = failure.Message();
+    }
+    found.Close();
+    if (OnMessageSearchArrived)
+        OnMessageSearchArrived(hits, error);
+}
+
+bool TDM::LocateAccount(int account)
+{
+    if (!FDQueryUserList.Active())
+        return false;
+    return FDQueryUserList.Locate(DMColumns::UserAccount, [account](const TField &field) {
+        return !field.IsNull() && field.AsInteger() == account;
+    });
 }
 
 void TDM::ReopenAnnouncements()

@@ -45,6 +45,23 @@ struct TStoredReply {
     QString Text;
 };
 
+// A message found by the search in every user's messages.
+struct TMessageHit {
+    int Account = 0;
+    QString Login;          // empty when the user has none, or is no longer in the users table
+    TWallClock Date;
+    int Direction = 0;
+    QString Text;
+};
+
+// The most hits a search brings, newest first.
+inline constexpr int MessageSearchLimit = 200;
+
+// The LIKE pattern that finds `text` anywhere, its characters as themselves: '%' and '_' (and
+// the escape character itself) escaped with '!', the statement's escape; a backslash needs
+// nothing under that escape.
+QString ContainsPattern(const QString &text);
+
 // A text as the users' client applications take it: every line break (CR LF, CR, LF, and the
 // line and paragraph separators a text box puts in) is one CR LF, and the characters of code
 // 32 or below (blanks, breaks, other controls) are gone from both ends.
@@ -167,6 +184,26 @@ public:
     // prefix).
     std::optional<int> RecipientCountOf(const TListReading &reading);
 
+    // ---- search in the messages ---------------------------------------------------------
+    // Searches the conversations of every user for `text` on a reader of its own (case as the
+    // table's collation compares it, '%', '_' and '\' as themselves), newest first, at most
+    // MessageSearchLimit hits. A search under way is stopped on the server and only the latest
+    // one arrives, through OnMessageSearchArrived: its hits, or its error's text (logged under
+    // the search's prefix). A search stopped on purpose logs nothing.
+    void SearchMessages(const QString &text);
+    // Stops the search under way, on the server too; nothing of it arrives.
+    void CancelMessageSearch();
+    bool MessageSearchRunning() const { return FMessageSearchReader->Reading(); }
+    // The server's number for the search reader's session (0: none open).
+    unsigned long MessageSearchSession() const { return FMessageSearchReader->SessionId(); }
+    std::function<void(const std::vector<TMessageHit> &hits, const QString &error)> OnMessageSearchArrived;
+    // The statement a search for `text` runs: FDQueryMessageSearch's lines with the pattern
+    // written in as a literal of its own character set, whatever the connection's is.
+    QStringList MessageSearchStatement(const QString &text) const;
+    // Makes the user `account` current; false, and nothing moves, when the list is closed or
+    // has none.
+    bool LocateAccount(int account);
+
     QString VendorLib;
     QString FFileNameDBINI;
 
@@ -179,6 +216,8 @@ public:
     TSqlQuery FDQueryMarkAsRead;
     TSqlQuery FDQueryRecipientCount;
     TSqlQuery FDQueryNewerReplies;
+    // The search's statement lines (its pattern a placeholder), and its hits as they arrive.
+    TSqlQuery FDQueryMessageSearch;
     TDataSource DSUserList;
     TDataSource DSNotify;
 
@@ -205,4 +244,12 @@ private:
     // The tracking's statements when the list is read here, named and logged as the list is.
     TSqlQuery FUserListSteps;
     bool TrackingUserList() const;
+    std::unique_ptr<TListReader> FMessageSearchReader;
+    // The text asked for while a search was being stopped, to search once it is back.
+    std::optional<QString> FSearchAgain;
+    // The search under way was cancelled: its reading is dropped.
+    bool FSearchDropped = false;
+    void StartMessageSearch(const QString &text);
+    void StopMessageSearchOnServer() const;
+    void MessageSearchArrived(const TListReading &reading);
 };
