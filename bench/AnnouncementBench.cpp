@@ -306,10 +306,14 @@ template <typename TReading>
 void WaitWhile(TReading reading, const char *what)
 {
     const QDeadlineTimer deadline(600000);
+    // Asleep until an event comes (a reading's hand-over, a timer): processEvents with a time
+    // limit does not wait for events, and its loop would take a core from the server beside it.
+    QTimer wake;
+    wake.start(100);
     while (reading()) {
         if (deadline.hasExpired())
             throw std::runtime_error(std::string(what) + " did not arrive");
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     QCoreApplication::processEvents();
 }
