@@ -111,6 +111,27 @@ inline const QString MessageSearchFailed = QStringLiteral("Поиск не вы�
 inline const QString MessageSearchNoUser = QStringLiteral("Этого пользователя нет в списке");
 inline const QString MessageSearchKeys = QStringLiteral("Поиск по сообщениям: Ctrl+Shift+F");
 
+// The team's figures.
+inline const QString StatisticsPage = QStringLiteral("Статистика");
+inline const QString StatisticsPeriod = QStringLiteral("%1 дней");
+inline const QString StatisticsRefresh = QStringLiteral("Обновить");
+inline const QString StatisticsCopy = QStringLiteral("Копировать");
+inline const QString StatisticsLoading = QStringLiteral("Чтение…");
+inline const QString StatisticsRead = QStringLiteral("Прочитано в %1");
+inline const QString StatisticsFailed = QStringLiteral("Статистика не прочитана: %1");
+inline const QString StatisticsDay = QStringLiteral("День");
+inline const QString StatisticsFromUsers = QStringLiteral("От пользователей");
+inline const QString StatisticsReplies = QStringLiteral("Ответов");
+inline const QString StatisticsMedian = QStringLiteral("Медиана до ответа, мин");
+inline const QString StatisticsP90 = QStringLiteral("90-й процентиль, мин");
+inline const QString StatisticsAuthor = QStringLiteral("Автор");
+inline const QString StatisticsAdmin = QStringLiteral("Администратор");
+inline const QString StatisticsUnread = QStringLiteral("Не прочитаны");
+inline const QString StatisticsMessagesChart = QStringLiteral("Сообщения и ответы по дням");
+inline const QString StatisticsFirstReplyChart = QStringLiteral("Время до первого ответа, мин");
+inline const QString StatisticsAuthorsChart = QStringLiteral("Ответы по авторам");
+inline const QString StatisticsUnreadChart = QStringLiteral("Не прочитаны администратором сейчас");
+
 // Above the user list while the server is out of reach.
 inline const QString OfflineSince = QStringLiteral("Нет связи с сервером с %1");
 inline const QString OfflineListUpdated = QStringLiteral(" · список обновлён в %1");

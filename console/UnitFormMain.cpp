@@ -14,6 +14,7 @@
 #include "console/ReadMarking.h"
 #include "console/ReplyTemplatesView.h"
 #include "console/Settings.h"
+#include "console/Statistics.h"
 #include "console/UserList.h"
 #include "console/Waiting.h"
 #include "console/WindowVisibility.h"
@@ -149,6 +150,7 @@ TFormMain::TFormMain(const QString &exeFileName)
     FMessageSearch = new TMessageSearch({.PageControl = ui.PageControl, .TSMain = ui.TSMain,
                                          .MemoMessage = ui.MemoMessage, .DBGrid1 = ui.DBGrid1},
                                         FData, {.MessageRefresh = [this] { FConversation->MessageRefresh(); }}, this);
+    FStatistics = new TStatistics(ui.PageControl, FData, this);
 
     // A main window has no default button: Enter in the controls that do not use it themselves
     // (the search box, the user grid, the page control's tab strip) presses "Отправить" while
@@ -252,6 +254,8 @@ void TFormMain::BindDataSources(TDM &dm)
     connect(&dm.RecipientCountReader(), &TListReader::Arrived, this, [this, &dm](const TListReading &reading) {
         FAnnouncements->RecipientCountArrived(dm.RecipientCountOf(reading));
     });
+    connect(&dm.StatisticsReader(), &TListReader::Arrived, this,
+            [this](const TListReading &reading) { FStatistics->StatisticsArrived(reading); });
     dm.OnMessageSearchArrived = [this](const std::vector<TMessageHit> &hits, const QString &error) {
         FMessageSearch->MessageSearchArrived(hits, error);
     };
@@ -260,7 +264,8 @@ void TFormMain::BindDataSources(TDM &dm)
 void TFormMain::ReleaseDataModule()
 {
     if (TDM *dm = FData.Module()) {
-        for (TListReader *reader : {&dm->UserListReader(), &dm->AnnouncementReader(), &dm->RecipientCountReader()})
+        for (TListReader *reader : {&dm->UserListReader(), &dm->AnnouncementReader(), &dm->RecipientCountReader(),
+                                    &dm->StatisticsReader()})
             disconnect(reader, nullptr, this, nullptr);
         dm->OnMessageSearchArrived = nullptr;
     }

@@ -23,6 +23,7 @@
 //   TWaiting             console/Waiting.*           who waits longest (column and line)
 //   TDoubleAnswerGuard   console/DoubleAnswerGuard.* (held by the conversation)
 //   TMessageSearch       console/MessageSearch.*     the page "Поиск по сообщениям"
+//   TStatistics          console/Statistics.*        the page "Статистика"
 // The activities reach one another only through what the window hands them at construction
 // (a reference to a narrower activity, or a function): the list asks the conversation to
 // refresh through a function, read marking asks the list, nothing asks back.
@@ -47,6 +48,7 @@ class TDesktopIntegration;
 class TUserList;
 class TWaiting;
 class TMessageSearch;
+class TStatistics;
 class TWindowVisibility;
 namespace Ui {
 class FormMain;
@@ -78,6 +80,7 @@ public:
     TReplyTemplatesView &ReplyTemplates() { return *FReplyTemplates; }
     TWaiting &Waiting() { return *FWaiting; }
     TMessageSearch &MessageSearch() { return *FMessageSearch; }
+    TStatistics &Statistics() { return *FStatistics; }
     const TConsolePaths &Paths() const { return FPaths; }
     TConsolePaths &Paths() { return FPaths; }
 
@@ -123,6 +126,7 @@ private:
     TReplyTemplatesView *FReplyTemplates = nullptr;
     std::unique_ptr<TWaiting> FWaiting;
     TMessageSearch *FMessageSearch = nullptr;
+    TStatistics *FStatistics = nullptr;
 };
 
 // The window, set by TProgramLife before FormCreate runs.

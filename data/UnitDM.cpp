@@ -3,6 +3,8 @@
 #include <QScopeGuard>
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <tuple>
 
 const QString ClientLibraryFileName = QStringLiteral(ZELTARO_CLIENT_LIBRARY_NAME);
 const QString ConnectionFileName = QStringLiteral("ZeltaroDB.ini");
@@ -58,6 +60,7 @@ const QString AnnouncementPostErrorPrefix = QStringLiteral("FDQueryNotifyPostErr
 const QString MarkAsReadErrorPrefix = QStringLiteral("FDQueryMarkAsReadError: ");
 const QString RecipientCountErrorPrefix = QStringLiteral("FDQueryRecipientCountError: ");
 const QString MessageSearchErrorPrefix = QStringLiteral("FDQueryMessageSearchError: ");
+const QString StatisticsErrorPrefix = QStringLiteral("FDQueryStatisticsError: ");
 
 // What the box says of a reply, a marking or an announcement whose link was lost when the
 // server may already have stored it; the lost link's own text follows.
@@ -166,6 +169,43 @@ const QStringList MessageSearchSQL = {
     QStringLiteral("LIMIT %1").arg(MessageSearchLimit),
 };
 
+// The team's figures over the last days, in one statement of uniform rows (kind, day, label,
+// a, b, c), %1 standing for the first day of the period and %2 for its days:
+//   today   the server's date, the period's last day, and the period's days (a);
+//   day     a day's messages from users (a) and replies (b);
+//   wait    one answered wait that began that day: the seconds (a) from the first message of
+//           a user's turn to the reply that ended it; a turn is what a user wrote after a
+//           reply (or from the period's start) up to the next reply, so that the messages
+//           before the period are not read;
+//   author  the replies (a) of one author;
+//   unread  the users unread by the administrators 01, 02, 03 (a, b, c) now.
+// Announcement copies are nobody's conversation and count nowhere.
+const QString StatisticsSQL = QStringLiteral(R"(SELECT 'today' AS kind, DATE_FORMAT(CURDATE(), '%Y-%m-%d') AS day, NULL AS label, %2 AS a, 0 AS b, 0 AS c
+UNION ALL
+SELECT 'day', DATE_FORMAT(DATE(m.`date`), '%Y-%m-%d'), NULL, SUM(IF(m.direction = 1, 0, 1)), SUM(IF(m.direction = 1, 1, 0)), 0
+FROM zeltaro_message AS m
+WHERE m.masss_message = 0 AND m.`date` >= %1
+GROUP BY DATE(m.`date`)
+UNION ALL
+SELECT 'wait', DATE_FORMAT(DATE(w.start), '%Y-%m-%d'), NULL, TIMESTAMPDIFF(SECOND, w.start, w.reply), 0, 0
+FROM (SELECT MIN(IF(t.reply = 1, NULL, t.`date`)) AS start, MIN(IF(t.reply = 1, t.`date`, NULL)) AS reply
+      FROM (SELECT m.account_id, m.`date`, IF(m.direction = 1, 1, 0) AS reply,
+                   SUM(IF(m.direction = 1, 1, 0)) OVER (PARTITION BY m.account_id ORDER BY m.`date`, m.id)
+                     - IF(m.direction = 1, 1, 0) AS turn
+            FROM zeltaro_message AS m
+            WHERE m.masss_message = 0 AND m.`date` >= %1) AS t
+      GROUP BY t.account_id, t.turn) AS w
+WHERE w.start IS NOT NULL AND w.reply IS NOT NULL
+UNION ALL
+SELECT 'author', NULL, m.author, COUNT(*), 0, 0
+FROM zeltaro_message AS m
+WHERE m.masss_message = 0 AND m.direction = 1 AND m.`date` >= %1
+GROUP BY m.author
+UNION ALL
+SELECT 'unread', NULL, NULL, SUM(IF(COALESCE(u.admin01_read, 0) = 0, 1, 0)),
+       SUM(IF(COALESCE(u.admin02_read, 0) = 0, 1, 0)), SUM(IF(COALESCE(u.admin03_read, 0) = 0, 1, 0))
+FROM zeltaro_users AS u)");
+
 // Before any date a server stores: a view that showed nothing dated has seen no reply.
 const QString BeforeAnyDate = QStringLiteral("1000-01-01 00:00:00");
 
@@ -235,6 +275,7 @@ TDM::TDM(const QString &exePath, TLogCallback log)
       FDQueryRecipientCount(FDConnection, QStringLiteral("FDQueryRecipientCount")),
       FDQueryNewerReplies(FDConnection, QStringLiteral("FDQueryNewerReplies")),
       FDQueryMessageSearch(FDConnection, QStringLiteral("FDQueryMessageSearch")),
+      FDQueryStatistics(FDConnection, QStringLiteral("FDQueryStatistics")),
       DSUserList(&FDQueryUserList),
       DSNotify(&FDQueryNotify),
       FExePath(exePath),
@@ -268,6 +309,13 @@ TDM::TDM(const QString &exePath, TLogCallback log)
     FMessageSearchReader = MakeReader(TListReader::TRule::RefuseWhileReading, QStringLiteral("FDQueryMessageSearch"),
                                       MessageSearchErrorPrefix,
                                       [this](const TListReading &reading) { MessageSearchArrived(reading); });
+    FStatisticsReader = MakeReader(TListReader::TRule::ReadAgainAfter, QStringLiteral("FDQueryStatistics"),
+                                   StatisticsErrorPrefix, [this](const TListReading &reading) {
+                                       try {
+                                           StatisticsOf(reading);
+                                       } catch (...) {
+                                       }
+                                   });
 
     FDConnection.Params() = BuiltInParams;
     FDConnection.DefaultTimeouts = WindowTimeouts;
@@ -309,6 +357,13 @@ TDM::TDM(const QString &exePath, TLogCallback log)
     FDQueryMessageSearch.DefineField(QStringLiteral("direction"), TFieldType::Integer);
     FDQueryMessageSearch.DefineField(QStringLiteral("text"), TFieldType::Memo);
 
+    FDQueryStatistics.DefineField(QStringLiteral("kind"), TFieldType::String, 10);
+    FDQueryStatistics.DefineField(QStringLiteral("day"), TFieldType::String, 10);
+    FDQueryStatistics.DefineField(QStringLiteral("label"), TFieldType::Memo);
+    FDQueryStatistics.DefineField(QStringLiteral("a"), TFieldType::Integer);
+    FDQueryStatistics.DefineField(QStringLiteral("b"), TFieldType::Integer);
+    FDQueryStatistics.DefineField(QStringLiteral("c"), TFieldType::Integer);
+
     FDQuerySend.SetSQL(SendSQL);
     FDQueryNotifyPost.SetSQL(AnnouncementPostSQL);
     // A reply or an announcement with characters the connection's set lacks (emoji, say, over
@@ -335,7 +390,7 @@ TDM::~TDM()
     // grouping millions of announcement copies until it has rows to send.
     std::vector<unsigned long> sessions;
     for (TListReader *reader : {FUserListReader.get(), FAnnouncementReader.get(), FRecipientCountReader.get(),
-                                FMessageSearchReader.get()})
+                                FMessageSearchReader.get(), FStatisticsReader.get()})
         if (const unsigned long session = reader->Cancel(); session != 0)
             sessions.push_back(session);
     StopOnServer(sessions);
@@ -343,11 +398,12 @@ TDM::~TDM()
     FAnnouncementReader.reset();
     FRecipientCountReader.reset();
     FMessageSearchReader.reset();
+    FStatisticsReader.reset();
     // The components outlive this body and the log callback (member order), but their
     // handlers point back here: closing the connection must not reach a half-destroyed module.
     for (TSqlQuery *query : {&FDQueryUserList, &FDQueryNotify, &FDQueryMessageList, &FDQuerySend,
                              &FDQueryNotifyPost, &FDQueryMarkAsRead, &FDQueryRecipientCount, &FUserListSteps,
-                             &FDQueryNewerReplies, &FDQueryMessageSearch})
+                             &FDQueryNewerReplies, &FDQueryMessageSearch, &FDQueryStatistics})
         query->OnError = nullptr;
     FDConnection.BeforeConnect = nullptr;
     FDConnection.AfterConnect = nullptr;
@@ -867,6 +923,69 @@ bool TDM::LocateAccount(int account)
     return FDQueryUserList.Locate(DMColumns::UserAccount, [account](const TField &field) {
         return !field.IsNull() && field.AsInteger() == account;
     });
+}
+
+QStringList TDM::StatisticsStatement(int days)
+{
+    // Only a period of the fixed ones reaches the text.
+    if (std::find(StatisticsPeriods.begin(), StatisticsPeriods.end(), days) == StatisticsPeriods.end())
+        days = StatisticsPeriods.front();
+    return StatisticsSQL.arg(QStringLiteral("CURDATE() - INTERVAL %1 DAY").arg(days - 1), QString::number(days))
+        .split(u'\n');
+}
+
+void TDM::FetchStatistics(int days)
+{
+    FStatisticsReader->Read(StatisticsStatement(days));
+}
+
+TTeamFigures TDM::StatisticsOf(const TListReading &reading)
+{
+    TListFetcher::TOutcome outcome = std::move(*reading.Outcome);
+    TSqlQuery &rows = FDQueryStatistics;
+    const auto close = qScopeGuard([&rows] { rows.Close(); });
+    ShowFetched(rows, outcome, StatisticsErrorPrefix);
+    const TField &kind = rows.FieldByName(QStringLiteral("kind"));
+    const TField &day = rows.FieldByName(QStringLiteral("day"));
+    const TField &label = rows.FieldByName(QStringLiteral("label"));
+    const TField &a = rows.FieldByName(QStringLiteral("a"));
+    const TField &b = rows.FieldByName(QStringLiteral("b"));
+    const TField &c = rows.FieldByName(QStringLiteral("c"));
+
+    TTeamFigures figures;
+    QDate today;
+    std::map<QDate, std::pair<int, int>> messages;
+    std::map<QDate, std::vector<double>> waits;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const QString what = kind.AsString();
+        const QDate date = QDate::fromString(day.AsString(), Qt::ISODate);
+        if (what == u"today") {
+            today = date;
+            figures.PeriodDays = a.AsInteger();
+        } else if (what == u"day") {
+            messages[date] = {a.AsInteger(), b.AsInteger()};
+        } else if (what == u"wait") {
+            waits[date].push_back(double(a.AsInteger()));
+        } else if (what == u"author") {
+            figures.Authors.push_back({label.AsString(), a.AsInteger()});
+        } else if (what == u"unread") {
+            figures.Unread = {a.AsInteger(), b.AsInteger(), c.AsInteger()};
+        }
+    }
+    for (QDate date = today.addDays(1 - figures.PeriodDays); date.isValid() && date <= today; date = date.addDays(1)) {
+        TDayFigures dayFigures{date};
+        if (const auto found = messages.find(date); found != messages.end())
+            std::tie(dayFigures.FromUsers, dayFigures.Replies) = found->second;
+        if (const auto found = waits.find(date); found != waits.end()) {
+            dayFigures.MedianFirstReply = Percentile(found->second, 0.5);
+            dayFigures.P90FirstReply = Percentile(found->second, 0.9);
+        }
+        figures.Days.push_back(dayFigures);
+    }
+    std::stable_sort(figures.Authors.begin(), figures.Authors.end(), [](const TAuthorFigures &x, const TAuthorFigures &y) {
+        return x.Replies != y.Replies ? x.Replies > y.Replies : x.Author < y.Author;
+    });
+    return figures;
 }
 
 void TDM::ReopenAnnouncements()

@@ -2,12 +2,14 @@
 // The data module: the console's only door to the support database. It owns the connection,
 // the fixed statements and their data sources, and reports every database error to the log.
 #include "data/ListReader.h"
+#include "data/TeamFigures.h"
 #include "data/UserListTracker.h"
 #include "data/sql/SqlConnection.h"
 #include "data/sql/SqlQuery.h"
 #include "platform/Version.h"
 
 #include <QString>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -204,6 +206,21 @@ public:
     // has none.
     bool LocateAccount(int account);
 
+    // ---- the team's figures ----------------------------------------------------------------
+    // The periods the figures are read for, in days.
+    static constexpr std::array<int, 3> StatisticsPeriods{7, 30, 90};
+    // Reads on a reader of its own the figures of the last `days` days (one of
+    // StatisticsPeriods; today, by the server's clock, is the last). A request while a reading
+    // is under way makes one more after it, for the latest period, and only that one arrives.
+    void FetchStatistics(int days);
+    bool StatisticsFetching() const { return FStatisticsReader->Reading(); }
+    TListReader &StatisticsReader() { return *FStatisticsReader; }
+    // The figures a reading brought; raises its error, which its events have logged under the
+    // statistics' prefix.
+    TTeamFigures StatisticsOf(const TListReading &reading);
+    // The statement the reading runs for `days` days.
+    static QStringList StatisticsStatement(int days);
+
     QString VendorLib;
     QString FFileNameDBINI;
 
@@ -218,6 +235,8 @@ public:
     TSqlQuery FDQueryNewerReplies;
     // The search's statement lines (its pattern a placeholder), and its hits as they arrive.
     TSqlQuery FDQueryMessageSearch;
+    // The team's figures as they arrive.
+    TSqlQuery FDQueryStatistics;
     TDataSource DSUserList;
     TDataSource DSNotify;
 
@@ -245,6 +264,7 @@ private:
     TSqlQuery FUserListSteps;
     bool TrackingUserList() const;
     std::unique_ptr<TListReader> FMessageSearchReader;
+    std::unique_ptr<TListReader> FStatisticsReader;
     // The text asked for while a search was being stopped, to search once it is back.
     std::optional<QString> FSearchAgain;
     // The search under way was cancelled: its reading is dropped.

@@ -26,12 +26,13 @@ TEST_F(WindowTest, DescriptionGivesCaptionPagesAndStoredValues)
               TrayImagePixmaps().at(0).toImage().convertToFormat(QImage::Format_ARGB32));
     EXPECT_EQ(form.size(), QSize(862, 612));
     EXPECT_EQ(Parts(form).PageControl->currentWidget(), Parts(form).TabSheet3);
-    // The three pages first, then the search in the messages.
-    ASSERT_EQ(Parts(form).PageControl->count(), 4);
+    // The three pages first, then the search in the messages and the team's figures.
+    ASSERT_EQ(Parts(form).PageControl->count(), 5);
     EXPECT_EQ(Parts(form).PageControl->tabText(0), QStringLiteral("Основное"));
     EXPECT_EQ(Parts(form).PageControl->tabText(1), QStringLiteral("Массовая рассылка"));
     EXPECT_EQ(Parts(form).PageControl->tabText(2), QStringLiteral("Настройки"));
     EXPECT_EQ(Parts(form).PageControl->tabText(3), QStringLiteral("Поиск по сообщениям"));
+    EXPECT_EQ(Parts(form).PageControl->tabText(4), QStringLiteral("Статистика"));
     EXPECT_EQ(Parts(form).EditNumber->text(), QStringLiteral("01"));
     EXPECT_TRUE(Parts(form).MemoMessage->isReadOnly());
     EXPECT_FALSE(Parts(form).MemoSend->isReadOnly());
