@@ -19,6 +19,11 @@
 //                                    the same statement; its label gives the longest time the
 //                                    interface thread's event loop did not run meanwhile.
 //
+//   stats/messages:1000000           the page "Статистика" for the last 90 days of the same
+//                                    1 000 000 messages (one a minute), from the click on
+//                                    "Обновить" to the figures on the page, beside the client
+//                                    running the same statement; the label as above.
+//
 //   bench_announcement --prepare          fill the databases (kept for reuse)
 //   bench_announcement [benchmark flags]  run; use --benchmark_filter to run one case per process
 //
@@ -34,6 +39,7 @@
 #include "console/Announcements.h"
 #include "console/Conversation.h"
 #include "console/MessageSearch.h"
+#include "console/Statistics.h"
 #include "console/ReadMarking.h"
 #include "console/UnitFormMain.h"
 #include "console/UserList.h"
@@ -49,6 +55,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <spawn.h>
@@ -88,6 +95,8 @@ constexpr int SearchUsers = 60000;
 // Every 5 000th message holds it: the 200 newest hits lie all over the table.
 constexpr int SearchHitEvery = 5000;
 const QString SearchText = QStringLiteral("tp-LINK archer");
+// The figures of the longest period.
+constexpr int StatsDays = 90;
 std::string SearchDatabase() { return "zeltaro_bench_search_" + std::to_string(SearchMessages); }
 
 std::string SendDatabase() { return "zeltaro_bench_announce_" + std::to_string(SendUsers); }
@@ -608,6 +617,56 @@ void BM_SearchRaw(benchmark::State &state)
         state.SkipWithError(e.what());
     }
 }
+
+void BM_StatsOurs(benchmark::State &state)
+{
+    try {
+        TRunningConsole console(SearchDatabase());
+        TStatistics &page = console.Window().Statistics();
+        page.ComboStatisticsPeriod->setCurrentIndex(page.ComboStatisticsPeriod->findData(StatsDays));
+        TStallProbe probe;
+        const long rssBefore = CurrentRssKiB();
+        double stalls = 0, worstStall = 0;
+        for (auto _ : state) {
+            probe.Start();
+            page.ButtonStatisticsRefreshClick();
+            WaitWhile([] { return DM->StatisticsFetching(); }, "the figures");
+            probe.Stop();
+            stalls += probe.LongestSeconds();
+            worstStall = std::max(worstStall, probe.LongestSeconds());
+        }
+        if (!page.Figures() || int(page.Figures()->Days.size()) != StatsDays)
+            state.SkipWithError("the figures did not arrive; run --prepare");
+        const auto ms = [](double seconds) { return std::to_string(static_cast<long long>(seconds * 1000 + 0.5)); };
+        state.SetLabel("longest stall " + ms(stalls / static_cast<double>(state.iterations())) + " ms (worst "
+                       + ms(worstStall) + " ms)");
+        ReportCase(state, 0, PeakRssKiB(), rssBefore, StatsDays);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void BM_StatsRaw(benchmark::State &state)
+{
+    try {
+        // The very statement the console's reader runs.
+        const std::string sql = TDM::StatisticsStatement(StatsDays).join(QLatin1Char('\n')).toStdString();
+        double cpu = 0;
+        for (auto _ : state) {
+            const double before = ChildCpuMs();
+            RunClient(SearchDatabase(), sql);
+            state.PauseTiming();
+            cpu += ChildCpuMs() - before;
+            state.ResumeTiming();
+        }
+        ReportCase(state, cpu, ChildPeakRssKiB(), 0, StatsDays);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+BENCHMARK(BM_StatsOurs)->Arg(SearchMessages)->ArgName("messages")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StatsRaw)->Arg(SearchMessages)->ArgName("messages")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK(BM_SearchOurs)->Arg(SearchMessages)->ArgName("messages")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchRaw)->Arg(SearchMessages)->ArgName("messages")->Unit(benchmark::kMillisecond)->UseRealTime();
