@@ -4,7 +4,6 @@
 #include "data/sql/SqlQuery.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +24,17 @@ constexpr int RangesPerStatement = 256;
 // a writer that stamped its row a moment before another one committed, or a clock a little
 // behind, is caught there rather than through a checksum.
 constexpr qint64 MarginSeconds = 10;
+
+// What goes into the tracker's statements from the server's own answers is checked character by
+// character, not with QRegularExpression: its matcher keeps a stack per thread, and with MinGW
+// freeing that stack when a reader's thread (a std::thread, not a QThread) ended crashed the
+// reader under Windows.
+bool WordCharacter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_'; }
+bool DateCharacter(QChar c) { return (c >= u'0' && c <= u'9') || c == u' ' || c == u':' || c == u'.' || c == u'-'; }
+bool OnlyOf(const QString &text, bool (*allowed)(QChar))
+{
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), allowed);
+}
 
 constexpr quint32 NullBit = 0x80000000u;
 // A range's checksum is the XOR of its rows' CRC32 times this odd number. CRC32 is linear: two
@@ -311,8 +321,7 @@ std::shared_ptr<TShape> ReadShape(TSqlQuery &query)
     const QString chars = QString::fromLatin1(FirstValue(login, 0));
     const QString charset = QString::fromLatin1(FirstValue(login, 1));
     const QString collation = QString::fromLatin1(FirstValue(login, 2));
-    static const QRegularExpression word(QStringLiteral("^[A-Za-z0-9_]+$"));
-    if (!word.match(chars).hasMatch() || !word.match(charset).hasMatch() || !word.match(collation).hasMatch())
+    if (!OnlyOf(chars, WordCharacter) || !OnlyOf(charset, WordCharacter) || !OnlyOf(collation, WordCharacter))
         throw EDatabaseError(QStringLiteral("The user list's login column is not a text the tracking knows"));
     const TFetchedRows pad = Fetch(query, QStringLiteral("SELECT WEIGHT_STRING(CAST('' AS CHAR CHARACTER SET %1) COLLATE %2 AS CHAR(1))")
                                               .arg(charset, collation));
@@ -473,8 +482,7 @@ TDeltaPtr ReadChanges(TSqlQuery &query, const std::shared_ptr<const TUserListGen
         if (const char *newest = ValueOf(base->Rows.front().Data, values, shape.DateCol, &length))
             boundary = Boundary(QByteArray(newest, qsizetype(length)));
     }
-    static const QRegularExpression dateText(QStringLiteral("^[0-9 :.-]+$"));
-    if (boundary && !dateText.match(*boundary).hasMatch())
+    if (boundary && !OnlyOf(*boundary, DateCharacter))
         throw EDatabaseError(QStringLiteral("The user list's tracking met a date it cannot take"));
     std::vector<TKeptRow> head;
     TakeRows(shape, Fetch(query, RowsStatement(shape, boundary ? QStringLiteral("WHERE date_last_write >= '%1'").arg(*boundary)
