@@ -1,5 +1,7 @@
 #include "tests/cluster/TestCluster.h"
 
+#include "tests/support/ThreadsStopped.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -54,27 +56,6 @@ bool Alive(qint64 pid)
     const QByteArray text = stat.readAll();
     const qsizetype close = text.lastIndexOf(')');
     return close < 0 || text.mid(close + 2, 1) != "Z";
-}
-
-// Whether every thread of the process has stopped: kill() only sends the stop, and a thread
-// that a client's bytes wake meanwhile would still read them.
-bool Stopped(qint64 pid)
-{
-    const QDir tasks(u"/proc/%1/task"_s.arg(pid));
-    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    if (ids.isEmpty())
-        return false;
-    for (const QString &id : ids) {
-        QFile stat(tasks.filePath(id + u"/stat"_s));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;   // a thread that has just ended
-        const QByteArray text = stat.readAll();
-        const qsizetype close = text.lastIndexOf(')');
-        const QByteArray state = close < 0 ? QByteArray() : text.mid(close + 2, 1);
-        if (state != "T" && state != "t")
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -187,9 +168,9 @@ bool TTestCluster::KillDuringStatement(int node, const std::function<void()> &ac
     if (!Alive(pid))
         throw Failure(u"node %1 is not running"_s.arg(node));
     ::kill(pid_t(pid), SIGSTOP);
-    for (int i = 0; i < 1000 && !Stopped(pid); ++i)
+    for (int i = 0; i < 1000 && !AllThreadsStopped(pid); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!Stopped(pid)) {
+    if (!AllThreadsStopped(pid)) {
         ::kill(pid_t(pid), SIGCONT);
         throw Failure(u"node %1 did not stop"_s.arg(node));
     }

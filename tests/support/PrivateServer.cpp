@@ -1,6 +1,7 @@
 // Server instances of a test's own, started and stopped with the project's scripts/db and
 // frozen with SIGSTOP: Linux only, for the shell script and the signals.
 #include "tests/support/TestServer.h"
+#include "tests/support/ThreadsStopped.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,29 +60,6 @@ qint64 TPrivateServer::Pid() const
         throw Failure(QStringLiteral("the private MariaDB '%1' has no pid file").arg(FName));
     return pid;
 }
-
-namespace {
-// Whether every thread of the process has stopped: kill() only sends the stop, and a thread
-// that a client's bytes wake meanwhile would still read them.
-bool AllThreadsStopped(qint64 pid)
-{
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    if (ids.isEmpty())
-        return false;
-    for (const QString &id : ids) {
-        QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue; // a thread that has just ended
-        const QByteArray text = stat.readAll();
-        const qsizetype close = text.lastIndexOf(')');
-        const QByteArray state = close < 0 ? QByteArray() : text.mid(close + 2, 1);
-        if (state != "T" && state != "t")
-            return false;
-    }
-    return true;
-}
-} // namespace
 
 void TPrivateServer::Freeze(std::chrono::milliseconds thawAfter)
 {
