@@ -2,6 +2,7 @@
 // Conversion between UTF-16 and a character set by the name the system converter knows it by
 // ("CP1251", "KOI8-R", "EUC-JP", ...).
 #include <QByteArray>
+#include <QChar>
 #include <QString>
 #include <QStringView>
 #include <memory>
@@ -26,6 +27,19 @@ public:
     // The bytes of one character; nothing when the set lacks it.
     virtual std::optional<QByteArray> EncodeCharacter(char32_t character) const = 0;
 };
+
+// The UTF-16 units of one character, put in `units`: how many there are (two for a surrogate
+// pair). Both systems' converters take UTF-16, one character at a time when they encode it alone.
+inline qsizetype Utf16Units(char32_t character, char16_t (&units)[2])
+{
+    if (QChar::requiresSurrogates(character)) {
+        units[0] = QChar::highSurrogate(character);
+        units[1] = QChar::lowSurrogate(character);
+        return 2;
+    }
+    units[0] = char16_t(character);
+    return 1;
+}
 
 // The system's converter for the set `name`; null when the system cannot convert it both ways.
 // A converter keeps state between calls: one thread at a time.

@@ -105,14 +105,7 @@ public:
     std::optional<QByteArray> EncodeCharacter(char32_t character) const override
     {
         char16_t units[2];
-        qsizetype count = 1;
-        if (QChar::requiresSurrogates(character)) {
-            units[0] = QChar::highSurrogate(character);
-            units[1] = QChar::lowSurrogate(character);
-            count = 2;
-        } else {
-            units[0] = char16_t(character);
-        }
+        const qsizetype count = Utf16Units(character, units);
         Reset(FEncoder);
         char out[8];
         char *inPtr = reinterpret_cast<char *>(units);
