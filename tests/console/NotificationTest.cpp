@@ -3,6 +3,7 @@
 // marking and by the program's end. The server is the test's own, on a private session bus of
 // the test program: it records the calls and sends the signals a real one sends.
 #include "tests/console/ConsoleFixture.h"
+#include "tests/support/PrivateBusEnvironment.h"
 #include "tests/support/StandInDesktop.h"
 
 #include "kit/DesktopIntegration.h"
@@ -16,25 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// A session bus of the test program's own, started before the first test and given to Qt
-// through the environment before anything asks for the session bus.
-class TPrivateBus : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Bus = std::make_unique<TPrivateSessionBus>();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", Bus->Address().toLocal8Bit());
-        Desktop = std::make_unique<TStandInDesktop>(Bus->Address());
-    }
-    void TearDown() override
-    {
-        Desktop.reset();
-        Bus.reset();
-    }
-    static inline std::unique_ptr<TPrivateSessionBus> Bus;
-    static inline std::unique_ptr<TStandInDesktop> Desktop;
-};
 
 const auto *const Bus = ::testing::AddGlobalTestEnvironment(new TPrivateBus);
 

@@ -3,6 +3,7 @@
 // (Xvfb), taken and left by a stand-in tray of the test's own as a tray does it. The XEmbed
 // side is seen by a program on that display (TrayHostWatch), which writes each report.
 #include "platform/TrayHost.h"
+#include "tests/support/PrivateBusEnvironment.h"
 #include "tests/support/StandInDesktop.h"
 
 #include <QDBusConnection>
@@ -20,24 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int WaitMs = 10000;
-
-// The test program's own session bus, given to Qt before anything asks for the session bus.
-class TPrivateBus : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        Bus = std::make_unique<TPrivateSessionBus>();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", Bus->Address().toLocal8Bit());
-        Desktop = std::make_unique<TStandInDesktop>(Bus->Address());
-    }
-    void TearDown() override
-    {
-        Desktop.reset();
-        Bus.reset();
-    }
-    static inline std::unique_ptr<TPrivateSessionBus> Bus;
-    static inline std::unique_ptr<TStandInDesktop> Desktop;
-};
 
 const auto *const Bus = ::testing::AddGlobalTestEnvironment(new TPrivateBus);
 
