@@ -973,7 +973,8 @@ TTeamFigures TDM::StatisticsOf(const TListReading &reading)
         }
     }
     for (QDate date = today.addDays(1 - figures.PeriodDays); date.isValid() && date <= today; date = date.addDays(1)) {
-        TDayFigures dayFigures{date};
+        TDayFigures dayFigures;
+        dayFigures.Day = date;
         if (const auto found = messages.find(date); found != messages.end())
             std::tie(dayFigures.FromUsers, dayFigures.Replies) = found->second;
         if (const auto found = waits.find(date); found != waits.end()) {
