@@ -48,6 +48,17 @@ TFormMain &ConsoleFixture::Build()
     return window;
 }
 
+TFormMain &ConsoleFixture::StartOn(TScratchDatabase &db, const std::vector<TUserRow> &users,
+                                   const std::vector<TMessageRow> &messages)
+{
+    SeedUsers(db.Admin(), users);
+    SeedMessages(db.Admin(), messages);
+    ConnectTo(db);
+    TFormMain &form = Start();
+    EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+    return form;
+}
+
 TFormMain &ConsoleFixture::Start(int reconnectDelayMs)
 {
     Stop();

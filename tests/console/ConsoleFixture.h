@@ -13,6 +13,7 @@
 #include "console/UnitFormMain.h"
 #include "console/UserList.h"
 #include "console/WindowVisibility.h"
+#include "tests/console/ConsoleRows.h"
 #include "tests/console/FormWidgets.h"
 #include "kit/QuestionBox.h"
 #include "platform/Guard.h"
@@ -53,6 +54,8 @@ protected:
     // A new program life (ending the one before): the window, its guarded start-up, shown.
     // Reconnection waits are cut to nothing unless `reconnectDelayMs` says otherwise.
     TFormMain &Start(int reconnectDelayMs = 0);
+    // `db` holding these users and messages, and the program started on it with no box shown.
+    TFormMain &StartOn(TScratchDatabase &db, const std::vector<TUserRow> &users, const std::vector<TMessageRow> &messages);
     // One tick of the user list's timer, waited for until its rows (or its error box) arrived.
     void TickUserList(TFormMain &window);
     // The program's end: data module, then window (which logs the end).

@@ -22,11 +22,7 @@ class ConversationTest : public ConsoleFixture {
 protected:
     TFormMain &StartWith(const std::vector<TUserRow> &users, const std::vector<TMessageRow> &messages)
     {
-        SeedUsers(Db.Admin(), users);
-        SeedMessages(Db.Admin(), messages);
-        ConnectTo(Db);
-        TFormMain &form = Start();
-        EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+        TFormMain &form = StartOn(Db, users, messages);
         Parts(form).PageControl->setCurrentWidget(Parts(form).TSMain);
         return form;
     }

@@ -16,11 +16,7 @@ class KeysTest : public ConsoleFixture {
 protected:
     TFormMain &StartActive(const std::vector<TUserRow> &users, const std::vector<TMessageRow> &messages = {})
     {
-        SeedUsers(Db.Admin(), users);
-        SeedMessages(Db.Admin(), messages);
-        ConnectTo(Db);
-        TFormMain &form = Start();
-        EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+        TFormMain &form = StartOn(Db, users, messages);
         Parts(form).PageControl->setCurrentWidget(Parts(form).TSMain);
         form.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&form));

@@ -23,11 +23,7 @@ class MessageSearchTest : public ConsoleFixture {
 protected:
     TFormMain &StartWith(const std::vector<TUserRow> &users, const std::vector<TMessageRow> &messages)
     {
-        SeedUsers(Db.Admin(), users);
-        SeedMessages(Db.Admin(), messages);
-        ConnectTo(Db);
-        TFormMain &form = Start();
-        EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+        TFormMain &form = StartOn(Db, users, messages);
         return form;
     }
     // Searches as the administrator does and waits for the hits.
