@@ -370,6 +370,20 @@ void ReportCase(benchmark::State &state, double childCpuMs, long peakKiB, long r
     state.counters["rss_before_KiB"] = static_cast<double>(rssBeforeKiB);
 }
 
+// The mariadb client running `sql` on `database`, with its processor time and peak memory.
+void MeasureClient(benchmark::State &state, const std::string &database, const std::string &sql, long long rows)
+{
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = ChildCpuMs();
+        RunClient(database, sql);
+        state.PauseTiming();
+        cpu += ChildCpuMs() - before;
+        state.ResumeTiming();
+    }
+    ReportCase(state, cpu, ChildPeakRssKiB(), 0, rows);
+}
+
 void EmptyMessages(MYSQL *admin) { RawExec(admin, "TRUNCATE TABLE zeltaro_message"); }
 
 void BM_AnnouncementOurs(benchmark::State &state)
@@ -459,15 +473,7 @@ void BM_AnnouncementListRaw(benchmark::State &state)
     const int copies = static_cast<int>(state.range(0));
     try {
         const std::string sql = DataModuleStatements().NotifyList.join(QLatin1Char('\n')).toStdString();
-        double cpu = 0;
-        for (auto _ : state) {
-            const double before = ChildCpuMs();
-            RunClient(ListDatabase(copies), sql);
-            state.PauseTiming();
-            cpu += ChildCpuMs() - before;
-            state.ResumeTiming();
-        }
-        ReportCase(state, cpu, ChildPeakRssKiB(), 0, copies / ListUsers);
+        MeasureClient(state, ListDatabase(copies), sql, copies / ListUsers);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
@@ -555,18 +561,30 @@ void BM_StallStartupRaw(benchmark::State &state)
     const int copies = static_cast<int>(state.range(0));
     try {
         const std::string sql = UserListStatement();
-        double cpu = 0;
-        for (auto _ : state) {
-            const double before = ChildCpuMs();
-            RunClient(ListDatabase(copies), sql);
-            state.PauseTiming();
-            cpu += ChildCpuMs() - before;
-            state.ResumeTiming();
-        }
-        ReportCase(state, cpu, ChildPeakRssKiB(), 0, ListUsers);
+        MeasureClient(state, ListDatabase(copies), sql, ListUsers);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
+}
+
+// Our reading of `what`, started by `start` and waited for while `running`, each run timed on
+// the wall with the window's longest stall; the stall goes into the row's label.
+template <typename TStart, typename TRunning>
+void MeasureOursWithStall(benchmark::State &state, TStart start, TRunning running, const char *what)
+{
+    TStallProbe probe;
+    double stalls = 0, worstStall = 0;
+    for (auto _ : state) {
+        probe.Start();
+        start();
+        WaitWhile(running, what);
+        probe.Stop();
+        stalls += probe.LongestSeconds();
+        worstStall = std::max(worstStall, probe.LongestSeconds());
+    }
+    const auto ms = [](double seconds) { return std::to_string(static_cast<long long>(seconds * 1000 + 0.5)); };
+    state.SetLabel("longest stall " + ms(stalls / static_cast<double>(state.iterations())) + " ms (worst "
+                   + ms(worstStall) + " ms)");
 }
 
 void BM_SearchOurs(benchmark::State &state)
@@ -574,24 +592,17 @@ void BM_SearchOurs(benchmark::State &state)
     try {
         TRunningConsole console(SearchDatabase());
         TMessageSearch &search = console.Window().MessageSearch();
-        TStallProbe probe;
         const long rssBefore = CurrentRssKiB();
-        double stalls = 0, worstStall = 0;
-        for (auto _ : state) {
-            probe.Start();
-            search.EditMessageSearch->setText(SearchText);
-            search.ButtonMessageSearchClick();
-            WaitWhile([] { return DM->MessageSearchRunning(); }, "the search");
-            probe.Stop();
-            stalls += probe.LongestSeconds();
-            worstStall = std::max(worstStall, probe.LongestSeconds());
-        }
+        MeasureOursWithStall(
+            state,
+            [&search] {
+                search.EditMessageSearch->setText(SearchText);
+                search.ButtonMessageSearchClick();
+            },
+            [] { return DM->MessageSearchRunning(); }, "the search");
         const int hits = search.ListMessageHits->topLevelItemCount();
         if (hits != MessageSearchLimit)
             state.SkipWithError("the search did not bring its 200 hits; run --prepare");
-        const auto ms = [](double seconds) { return std::to_string(static_cast<long long>(seconds * 1000 + 0.5)); };
-        state.SetLabel("longest stall " + ms(stalls / static_cast<double>(state.iterations())) + " ms (worst "
-                       + ms(worstStall) + " ms)");
         ReportCase(state, 0, PeakRssKiB(), rssBefore, hits);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
@@ -604,15 +615,7 @@ void BM_SearchRaw(benchmark::State &state)
         TDM dm(QString(), nullptr);
         // The very statement the console's reader runs.
         const std::string sql = dm.MessageSearchStatement(SearchText).join(QLatin1Char('\n')).toStdString();
-        double cpu = 0;
-        for (auto _ : state) {
-            const double before = ChildCpuMs();
-            RunClient(SearchDatabase(), sql);
-            state.PauseTiming();
-            cpu += ChildCpuMs() - before;
-            state.ResumeTiming();
-        }
-        ReportCase(state, cpu, ChildPeakRssKiB(), 0, MessageSearchLimit);
+        MeasureClient(state, SearchDatabase(), sql, MessageSearchLimit);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
@@ -624,22 +627,12 @@ void BM_StatsOurs(benchmark::State &state)
         TRunningConsole console(SearchDatabase());
         TStatistics &page = console.Window().Statistics();
         page.ComboStatisticsPeriod->setCurrentIndex(page.ComboStatisticsPeriod->findData(StatsDays));
-        TStallProbe probe;
         const long rssBefore = CurrentRssKiB();
-        double stalls = 0, worstStall = 0;
-        for (auto _ : state) {
-            probe.Start();
-            page.ButtonStatisticsRefreshClick();
-            WaitWhile([] { return DM->StatisticsFetching(); }, "the figures");
-            probe.Stop();
-            stalls += probe.LongestSeconds();
-            worstStall = std::max(worstStall, probe.LongestSeconds());
-        }
+        MeasureOursWithStall(
+            state, [&page] { page.ButtonStatisticsRefreshClick(); }, [] { return DM->StatisticsFetching(); },
+            "the figures");
         if (!page.Figures() || int(page.Figures()->Days.size()) != StatsDays)
             state.SkipWithError("the figures did not arrive; run --prepare");
-        const auto ms = [](double seconds) { return std::to_string(static_cast<long long>(seconds * 1000 + 0.5)); };
-        state.SetLabel("longest stall " + ms(stalls / static_cast<double>(state.iterations())) + " ms (worst "
-                       + ms(worstStall) + " ms)");
         ReportCase(state, 0, PeakRssKiB(), rssBefore, StatsDays);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
@@ -651,15 +644,7 @@ void BM_StatsRaw(benchmark::State &state)
     try {
         // The very statement the console's reader runs.
         const std::string sql = TDM::StatisticsStatement(StatsDays).join(QLatin1Char('\n')).toStdString();
-        double cpu = 0;
-        for (auto _ : state) {
-            const double before = ChildCpuMs();
-            RunClient(SearchDatabase(), sql);
-            state.PauseTiming();
-            cpu += ChildCpuMs() - before;
-            state.ResumeTiming();
-        }
-        ReportCase(state, cpu, ChildPeakRssKiB(), 0, StatsDays);
+        MeasureClient(state, SearchDatabase(), sql, StatsDays);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());
     }
