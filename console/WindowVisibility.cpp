@@ -82,9 +82,10 @@ void TWindowVisibility::KeepPlace()
     if (!F.Window.isVisible() || (F.Window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     FPlace = F.Window.frameGeometry();
+    FClient = F.Window.geometry().translated(-FPlace.topLeft());
 }
 
-void TWindowVisibility::RestorePlace()
+void TWindowVisibility::RestorePlace(bool again)
 {
     // A window shown again is placed where it was; left to itself, mutter put it at the
     // screen's corner. Within the available area: a panel that came meanwhile (its strut) must
@@ -102,7 +103,17 @@ void TWindowVisibility::RestorePlace()
         place.setSize(place.size().boundedTo(area.size()));
     place.moveLeft(std::clamp(place.left(), area.left(), area.right() + 1 - place.width()));
     place.moveTop(std::clamp(place.top(), area.top(), area.bottom() + 1 - place.height()));
-    F.Window.move(place.topLeft());
+    // Placed by the client area, which the window manager puts exactly there (a move of the
+    // frame is read with frame sizes of the window manager's own: mutter's differ from what it
+    // reports, and the window came back 19 pixels higher), in the size it had when put away (a
+    // window shown again from maximised carries the maximised size until the window manager has
+    // restored it).
+    const QRect client = FClient.translated(place.topLeft());
+    // Qt drops a request to put the window where it believes it stands already; after mapping,
+    // mutter may have put it elsewhere without Qt knowing yet, so a step aside comes first.
+    if (again && F.Window.geometry().topLeft() == client.topLeft())
+        F.Window.setGeometry(client.translated(1, 0));
+    F.Window.setGeometry(client);
 }
 
 void TWindowVisibility::ShowWayOut()
@@ -184,7 +195,8 @@ void TWindowVisibility::ShowWindow()
         KeepPlace();
         F.Window.hide();
     }
-    if (!F.Window.isVisible())
+    const bool shownAgain = !F.Window.isVisible();
+    if (shownAgain)
         RestorePlace();
     F.Window.show();
     // Then the system's restore command: a minimised window returns to the state it had before
@@ -198,6 +210,13 @@ void TWindowVisibility::ShowWindow()
     F.Window.setWindowState(state);
     F.Window.raise();
     F.Window.activateWindow();
+    // mutter maps a window shown again a little off the place it was asked for (19 pixels higher
+    // under its own title bar): once it has taken the window in, the place is asked for again.
+    if (shownAgain && !FPlace.isEmpty())
+        WhenWindowManaged(F.Window.windowHandle(), this, [this](bool) {
+            if (F.Window.isVisible() && !(F.Window.windowState() & Qt::WindowMinimized))
+                RestorePlace(true);
+        });
 }
 
 void TWindowVisibility::TrayIconBalloonClick()

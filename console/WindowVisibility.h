@@ -94,7 +94,8 @@ private:
     // Keeps the window's place while it is put away, and puts it back there inside the
     // screen's available area (a panel may have come meanwhile).
     void KeepPlace();
-    void RestorePlace();
+    // `again`: the window manager has the window already, and Qt's idea of its place may lag.
+    void RestorePlace(bool again = false);
     // Asks for attention once Qt no longer counts the window as active (it would ignore it).
     void AskOnceInactive(int tries);
 
@@ -104,4 +105,5 @@ private:
     bool FClosed = false;
     int FAttentionRequests = 0;
     QRect FPlace;               // the frame's place when put away; empty until then
+    QRect FClient;              // the client area then, relative to the frame's top left
 };

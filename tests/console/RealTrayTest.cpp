@@ -1269,6 +1269,17 @@ TEST_F(MutterTest, ATrayThatGoesLeavesTheWindowIconicAskingForAttention)
     Db.Admin().Exec(QStringLiteral("UPDATE zeltaro_users SET admin01_read = 0 WHERE account_id = 501"));
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(WaitUntil([&] { return Logged(QStringLiteral("Play and show Notify")); }));
+    // The administrator moves the window with the keyboard (Alt+F7, arrows) away from where
+    // mutter placed it (mutter leaves a program's own move of a placed window alone), staying on
+    // the screen.
+    const QRect start = Geometry(MainWindow);
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), MainWindow});
+    Display.Run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+F7"),
+                                            QStringLiteral("Left"), QStringLiteral("Left"), QStringLiteral("Left"), QStringLiteral("Up"),
+                                            QStringLiteral("Up"), QStringLiteral("Return")});
+    QRect place;
+    ASSERT_TRUE(WaitUntil([&] { return (place = Geometry(MainWindow)).left() < start.left() - 20; }))
+        << "the window did not move: " << place.x() << "," << place.y();
     ClickIcon();
     ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }));
     // The administrator works in another program meanwhile.
@@ -1299,6 +1310,9 @@ TEST_F(MutterTest, ATrayThatGoesLeavesTheWindowIconicAskingForAttention)
     ClickAt(OpenItem(Geometry(menu)));
     ASSERT_TRUE(WaitUntil([&] { return Shown(MainWindow) && WmState(MainWindow) == QStringLiteral("Normal"); }))
         << "opened: " << WmState(MainWindow).toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Geometry(MainWindow) == place; }, 3000))
+        << "opened at " << Geometry(MainWindow).x() << "," << Geometry(MainWindow).y() << " instead of " << place.x() << ","
+        << place.y();
     other.terminate();
     ::kill(pid_t(Program.processId()), SIGTERM);
     ExpectOrderlyEnd();
