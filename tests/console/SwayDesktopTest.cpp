@@ -137,6 +137,9 @@ protected:
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(Environment());
         process->setProcessChannelMode(QProcess::MergedChannels);
+        // wlroots starts XWayland with -core: a failed start leaves its core there, not in the
+        // folder the tests run from.
+        process->setWorkingDirectory(Runtime.path());
         process->start(program, args);
         if (!process->waitForStarted())
             throw std::runtime_error(program.toStdString() + " could not be started");
