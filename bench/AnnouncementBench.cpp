@@ -522,7 +522,7 @@ void BM_StallStartupOurs(benchmark::State &state)
         TConsoleFolders folders(ListDatabase(copies));
         TStallProbe probe;
         const long rssBefore = CurrentRssKiB();
-        double stalls = 0, worstStall = 0;
+        double stalls = 0, worstStall = 0, whole = 0;
         int killed = 0;
         long long rows = 0;
         for (auto _ : state) {
@@ -533,9 +533,12 @@ void BM_StallStartupOurs(benchmark::State &state)
                 clock.start();
                 TProgramLife life(folders.ExeFileName());
                 TFormMain &window = life.Start();
-                // Start-up's first tick ends when the user list's first rows are applied.
-                WaitWhile([] { return DM && DM->UserListFetching(); }, "the user list");
+                // The window is the administrator's once its list shows its first screen; the
+                // whole list follows and ends start-up's first tick.
+                WaitWhile([] { return DM && !DM->FDQueryUserList.Active() && DM->UserListFetching(); }, "the first screen");
                 state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+                WaitWhile([] { return DM && DM->UserListFetching(); }, "the user list");
+                whole += clock.nsecsElapsed() / 1e9;
                 probe.Stop();
                 stalls += probe.LongestSeconds();
                 worstStall = std::max(worstStall, probe.LongestSeconds());
@@ -547,8 +550,9 @@ void BM_StallStartupOurs(benchmark::State &state)
         }
         killed += SettleServer(admin, ListDatabase(copies));
         const auto ms = [](double seconds) { return std::to_string(static_cast<long long>(seconds * 1000 + 0.5)); };
-        state.SetLabel("longest stall " + ms(stalls / static_cast<double>(state.iterations())) + " ms (worst "
-                       + ms(worstStall) + " ms); " + std::to_string(killed) + " statements left running killed");
+        state.SetLabel("whole list " + ms(whole / static_cast<double>(state.iterations())) + " ms; longest stall "
+                       + ms(stalls / static_cast<double>(state.iterations())) + " ms (worst " + ms(worstStall) + " ms); "
+                       + std::to_string(killed) + " statements left running killed");
         ReportCase(state, 0, PeakRssKiB(), rssBefore, rows);
     } catch (const std::exception &e) {
         state.SkipWithError(e.what());

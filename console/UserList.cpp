@@ -88,8 +88,9 @@ void TUserList::RefreshUserList(const std::function<std::optional<TUnreadUsers>(
 
     // A refresh that failed has closed the list; the user selected before it is still the one
     // whose conversation is on screen, and the next good refresh must stop on that user, not
-    // run off the end to whoever is last.
-    int remembered = list.Active() ? SelectedAccount() : FKeptAccount;
+    // run off the end to whoever is last. A first screen on show in its place stands for
+    // nothing yet: its current row is merely its first.
+    int remembered = list.Active() && !dm.UserListFirstScreenOnly() ? SelectedAccount() : FKeptAccount;
     FKeptAccount = remembered;
 
     const std::optional<TUnreadUsers> unread = reread();

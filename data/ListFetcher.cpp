@@ -169,7 +169,8 @@ bool TListFetcher::Start(const TSettings &settings, const QStringList &sql, std:
     }, std::move(done));
 }
 
-bool TListFetcher::StartWork(const TSettings &settings, TWork work, std::function<void(TOutcome)> done)
+bool TListFetcher::StartWork(const TSettings &settings, TWork work, std::function<void(TOutcome)> done,
+                             std::function<void(std::any)> early)
 {
     if (FRunning || FCancelled)
         return false;
@@ -180,9 +181,17 @@ bool TListFetcher::StartWork(const TSettings &settings, TWork work, std::functio
         done(std::move(*outcome));
     };
     TShared *shared = F.get();
-    auto job = [shared, settings, work = std::move(work), handOver]() {
+    auto job = [shared, settings, work = std::move(work), handOver, early = std::move(early)]() {
         auto outcome = std::make_shared<TOutcome>();
+        if (early)
+            outcome->HandOverEarly = [shared, early](std::any part) {
+                const std::lock_guard lock(shared->Guard);
+                if (!shared->Stopping)
+                    QMetaObject::invokeMethod(shared->Receiver, [early, part = std::move(part)] { early(part); },
+                                              Qt::QueuedConnection);
+            };
         shared->Fetch(settings, work, *outcome);
+        outcome->HandOverEarly = nullptr;
         const std::lock_guard lock(shared->Guard);
         if (!shared->Stopping)
             QMetaObject::invokeMethod(shared->Receiver, [handOver, outcome] { handOver(outcome); }, Qt::QueuedConnection);

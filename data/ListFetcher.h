@@ -38,6 +38,10 @@ public:
         std::vector<TEvent> Events;     // its error events, in the order they fired
         TUnreadUsers Unread;            // surveyed with the rows, under the fetcher's flag columns
         std::any Payload;               // what a reading of its own (TWork) brought, for its owner
+        // Hands a part of the reading over before the reading ends (the first rows of a long
+        // list, say), to the owner's thread; empty where nobody takes such a part (a reading
+        // run in place, or a fetch started without a taker), and the reading then skips it.
+        std::function<void(std::any)> HandOverEarly;
     };
     // A reading of its own on the fetcher's thread, on the fetcher's query and connection: it
     // may run several statements on `query` and leaves what it brought in `outcome.Payload`.
@@ -59,8 +63,11 @@ public:
     // thread's event loop (never inside Start). False, and nothing starts, while a fetch is
     // under way: its outcome has not been handed over yet.
     bool Start(const TSettings &settings, const QStringList &sql, std::function<void(TOutcome)> done);
-    // As Start, with a reading of the caller's own in place of the one statement.
-    bool StartWork(const TSettings &settings, TWork work, std::function<void(TOutcome)> done);
+    // As Start, with a reading of the caller's own in place of the one statement. What the
+    // reading hands over early goes to `early` on the calling thread's event loop, before the
+    // outcome, and never once the fetcher is cancelled.
+    bool StartWork(const TSettings &settings, TWork work, std::function<void(TOutcome)> done,
+                   std::function<void(std::any)> early = {});
     bool Running() const { return FRunning; }
     // Stops a fetch under way without waiting for it: a statement waiting for the server fails
     // at once, a repair gives up, no outcome arrives, and the fetcher takes no more work

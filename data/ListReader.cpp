@@ -51,7 +51,11 @@ bool TListReader::Start(const QStringList &sql)
 bool TListReader::Start(const TListFetcher::TWork &work)
 {
     const TListFetcher::TSettings settings = FParts.Settings ? FParts.Settings() : TListFetcher::TSettings{};
-    if (!FFetcher->StartWork(settings, work, [this](TListFetcher::TOutcome outcome) { Finished(std::move(outcome)); }))
+    std::function<void(std::any)> early;
+    if (FParts.Early)
+        early = [this](std::any part) { EarlyArrived(part); };
+    if (!FFetcher->StartWork(settings, work, [this](TListFetcher::TOutcome outcome) { Finished(std::move(outcome)); },
+                             std::move(early)))
         return false;
     return Started();
 }
@@ -60,6 +64,15 @@ bool TListReader::Started()
 {
     FReadsElsewhereAtStart = FReadsElsewhere;
     return true;
+}
+
+void TListReader::EarlyArrived(const std::any &part)
+{
+    // Asked again meanwhile (its rows will not be shown), or read elsewhere since it started
+    // (the rows on show are newer): a part of it would show older rows than those.
+    if (FAgain || FReadsElsewhereAtStart != FReadsElsewhere)
+        return;
+    FParts.Early(part);
 }
 
 void TListReader::Finished(TListFetcher::TOutcome &&outcome)

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,10 @@ public:
         TUnclaimed Unclaimed;
         // The read-flag columns its rows are surveyed for (see TUnreadUsers); none for most.
         QStringList ReadFlagColumns = {};
+        // What a reading of its own hands over before it ends (TOutcome::HandOverEarly), for a
+        // reading that still counts: none reaches here from a reading that will arrive stale
+        // or not at all. None: readings hand nothing over early.
+        std::function<void(const std::any &)> Early = {};
     };
 
     TListReader(TRule rule, TParts parts, QObject *parent = nullptr);
@@ -77,6 +82,7 @@ private:
     bool Start(const QStringList &sql);
     bool Start(const TListFetcher::TWork &work);
     bool Started();
+    void EarlyArrived(const std::any &part);
     void Finished(TListFetcher::TOutcome &&outcome);
 
     const TRule FRule;

@@ -90,6 +90,9 @@ const QStringList UserListSQL = {
     QStringLiteral("date_last_write DESC,"),
     QStringLiteral("login ASC"),
 };
+// The most rows a first screen of the user list can show: the list's own statement cut there
+// is read through its index (ix_users_list) in a few milliseconds, whatever the list's size.
+constexpr int FirstScreenRows = 200;
 
 const QStringList AnnouncementListSQL = {
     QStringLiteral("SELECT"),
@@ -293,7 +296,7 @@ TDM::TDM(const QString &exePath, TLogCallback log)
                                      } catch (...) {
                                      }
                                  },
-                                 UserReadFlagColumns);
+                                 UserReadFlagColumns, [this](const std::any &part) { ShowUserListFirstScreen(part); });
     FAnnouncementReader = MakeReader(TListReader::TRule::ReadAgainAfter, QStringLiteral("FDQueryNotify"),
                                      AnnouncementListErrorPrefix, [this](const TListReading &reading) {
                                          try {
@@ -527,6 +530,7 @@ TUnreadUsers TDM::ReopenUserList()
 {
     FUserListReader->ReadElsewhere();
     FDQueryUserList.Close();
+    FUserListFirstScreenOnly = false;
     if (!TrackingUserList()) {
         FUserListTracker->Forget();
         FDQueryUserList.Open();
@@ -580,7 +584,8 @@ TListFetcher::TSettings TDM::FetchSettings() const
 
 std::unique_ptr<TListReader> TDM::MakeReader(TListReader::TRule rule, const QString &queryName,
                                              const QString &queryPrefix, TListReader::TUnclaimed unclaimed,
-                                             const QStringList &readFlagColumns)
+                                             const QStringList &readFlagColumns,
+                                             std::function<void(const std::any &)> early)
 {
     // The readers' connections are set up as the interface connection is (RelaxGroupBy runs on
     // their threads, and so uses nothing of the module).
@@ -589,7 +594,7 @@ std::unique_ptr<TListReader> TDM::MakeReader(TListReader::TRule rule, const QStr
                                   [this, queryPrefix](const std::vector<TListFetcher::TEvent> &events) {
                                       LogFetchEvents(events, queryPrefix);
                                   },
-                                  std::move(unclaimed), readFlagColumns});
+                                  std::move(unclaimed), readFlagColumns, std::move(early)});
 }
 
 void TDM::LogFetchEvents(const std::vector<TListFetcher::TEvent> &events, const QString &queryPrefix) const
@@ -640,9 +645,37 @@ void TDM::ShowFetched(TSqlQuery &list, TListFetcher::TOutcome &outcome, const QS
 
 bool TDM::FetchUserList()
 {
-    if (TrackingUserList())
-        return FUserListReader->Read(FUserListTracker->Reading());
-    return FUserListReader->Read(FDQueryUserList.SQL());
+    if (!TrackingUserList())
+        return FUserListReader->Read(FDQueryUserList.SQL());
+    TListFetcher::TWork reading = FUserListTracker->Reading();
+    if (FDQueryUserList.Active())
+        return FUserListReader->Read(std::move(reading));
+    // Nothing on show: the window does not need the last row of a long list to draw its first
+    // screen. The list's order is the index's, so the screen's rows come before the whole list
+    // is even sorted; they are the rows the whole list begins with, save for what is written
+    // in between.
+    QStringList firstScreen = UserListSQL;
+    firstScreen << QStringLiteral("LIMIT %1").arg(FirstScreenRows);
+    return FUserListReader->Read([reading = std::move(reading), firstScreen](TSqlQuery &query, TListFetcher::TOutcome &outcome) {
+        if (outcome.HandOverEarly) {
+            query.SetSQL(firstScreen);
+            query.Open();
+            outcome.HandOverEarly(std::make_shared<TFetchedRows>(query.TakeRows()));
+        }
+        reading(query, outcome);
+    });
+}
+
+void TDM::ShowUserListFirstScreen(const std::any &part)
+{
+    // Shown only while nothing else is: a list shown meanwhile (read here) is newer.
+    const auto *rows = std::any_cast<std::shared_ptr<TFetchedRows>>(&part);
+    if (rows == nullptr || !*rows || FDQueryUserList.Active())
+        return;
+    FDQueryUserList.Open(std::move(**rows));
+    FUserListFirstScreenOnly = true;
+    if (OnUserListFirstScreen)
+        OnUserListFirstScreen();
 }
 
 std::optional<TUnreadUsers> TDM::ShowUserList(const TListReading &reading)
@@ -654,6 +687,8 @@ std::optional<TUnreadUsers> TDM::ShowUserList(const TListReading &reading)
             std::rethrow_exception(outcome.Error);
         return std::nullopt;
     }
+    // The first screen on show gives way to the reading, rows or error.
+    FUserListFirstScreenOnly = false;
     if (outcome.Payload.has_value() && !outcome.Error) {
         std::optional<TFetchedRows> rows = FUserListTracker->Apply(outcome.Payload);
         if (!rows) {

@@ -116,8 +116,16 @@ public:
 
     // Starts reading the user list again; false, and nothing starts, while the last reading
     // has not arrived.
+    // While nothing is on show (start-up, or after a reading that failed), the list's first
+    // screen is read first, through the list's own index, and shown at once; the whole list
+    // follows and replaces it as any reading does.
     bool FetchUserList();
     bool UserListFetching() const { return FUserListReader->Reading(); }
+    // The rows on show are only the first screen of a whole reading still under way: no
+    // selection made on them is the list's yet.
+    bool UserListFirstScreenOnly() const { return FUserListFirstScreenOnly; }
+    // Called once a first screen is on show.
+    std::function<void()> OnUserListFirstScreen;
     // The server's number for the user-list reader's session (0: none open).
     unsigned long UserListReaderSession() const { return FUserListReader->SessionId(); }
     // A reading of the user list, shown: the list is closed, the lines of the reading's error
@@ -253,7 +261,8 @@ private:
     void ShowFetched(TSqlQuery &list, TListFetcher::TOutcome &outcome, const QString &queryPrefix);
     std::unique_ptr<TListReader> MakeReader(TListReader::TRule rule, const QString &queryName,
                                             const QString &queryPrefix, TListReader::TUnclaimed unclaimed,
-                                            const QStringList &readFlagColumns = {});
+                                            const QStringList &readFlagColumns = {},
+                                            std::function<void(const std::any &)> early = {});
     QString FExePath;
     TLogCallback FLog;
     std::unique_ptr<TListReader> FUserListReader;
@@ -263,6 +272,8 @@ private:
     // The tracking's statements when the list is read here, named and logged as the list is.
     TSqlQuery FUserListSteps;
     bool TrackingUserList() const;
+    bool FUserListFirstScreenOnly = false;
+    void ShowUserListFirstScreen(const std::any &part);
     std::unique_ptr<TListReader> FMessageSearchReader;
     std::unique_ptr<TListReader> FStatisticsReader;
     // The text asked for while a search was being stopped, to search once it is back.

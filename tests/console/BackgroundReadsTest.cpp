@@ -131,6 +131,92 @@ TEST_F(BackgroundReadsTest, ServerBackWithinTheRepairGoesOnWithoutABoxWhileTheWi
     EXPECT_TRUE(form.UserList().NewMessage);
 }
 
+// Start-up does not wait for the last row of a long list to show the first screen: the rows the
+// list begins with are on show while the whole list is still being read, and the whole list
+// then takes their place, start-up going on from it as it always has.
+TEST_F(BackgroundReadsTest, StartUpShowsTheListsFirstScreenWhileTheWholeListIsRead)
+{
+    std::vector<TUserRow> users;
+    for (int i = 1; i <= 1000; ++i)
+        users.push_back({i, u"user%1"_s.arg(i), i % 7 == 0 ? 0 : 1});
+    SeedUsers(Db.Admin(), users);
+
+    struct {
+        int Shown = 0;
+        bool StillReading = false;
+        int GridRows = 0;
+        std::vector<int> Accounts;
+        bool Fuchsia = false;
+    } firstScreen;
+    OnDataModuleCreated = [&firstScreen, this](TDM &dm) {
+        dm.OnUserListFirstScreen = [&firstScreen, &dm, this] {
+            ++firstScreen.Shown;
+            firstScreen.StillReading = dm.UserListFetching();
+            TFormMain &window = *Window();
+            firstScreen.GridRows = Parts(window).DBGrid1->model()->rowCount();
+            for (int row = 0; row < dm.FDQueryUserList.RecordCount(); ++row) {
+                TSqlQuery::TActiveRecordScope at(dm.FDQueryUserList, row);
+                firstScreen.Accounts.push_back(dm.FDQueryUserList.FieldByName(u"account_id"_s).AsInteger());
+            }
+            const QImage picture = GridPicture(window);
+            firstScreen.Fuchsia = picture.pixelColor(CellBackground(window, 6, 1)) == Fuchsia
+                && picture.pixelColor(CellBackground(window, 0, 1)) != Fuchsia;
+        };
+    };
+    ConnectTo(Db);
+    TFormMain &form = Start();
+    ASSERT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+
+    ASSERT_EQ(firstScreen.Shown, 1);
+    EXPECT_TRUE(firstScreen.StillReading) << "the first screen came with the whole list, not before it";
+    EXPECT_EQ(firstScreen.GridRows, 200);
+    // Each user wrote a minute before the one above: the first screen is the list's beginning,
+    // its unread users already in fuchsia.
+    ASSERT_EQ(firstScreen.Accounts.size(), 200u);
+    for (int row = 0; row < 200; ++row)
+        ASSERT_EQ(firstScreen.Accounts[size_t(row)], row + 1) << "row " << row;
+    EXPECT_TRUE(firstScreen.Fuchsia) << "the seventh user, unread, is not in fuchsia on the first screen";
+
+    EXPECT_FALSE(DM->UserListFirstScreenOnly());
+    EXPECT_EQ(Parts(form).DBGrid1->model()->rowCount(), 1000);
+    EXPECT_EQ(form.UserList().SelectedAccount(), 1);
+    EXPECT_EQ(form.UserList().TimerUserList->interval(), 10000);
+    EXPECT_FALSE(form.UserList().NewMessage);
+}
+
+// A tick that failed closes the list; the next one shows a first screen before the whole list.
+// The user selected before the failure is the one the whole list stops on, not the first
+// screen's first row, which the administrator never chose.
+TEST_F(BackgroundReadsTest, FirstScreenAfterAFailedTickDoesNotMoveTheSelection)
+{
+    std::vector<TUserRow> users;
+    for (int i = 1; i <= 300; ++i)
+        users.push_back({i, u"user%1"_s.arg(i), 1});
+    TFormMain &form = StartWith(users);
+    int firstScreens = 0;
+    DM->OnUserListFirstScreen = [&firstScreens] { ++firstScreens; };
+    for (const int row : {4, 250}) {
+        SCOPED_TRACE(row);
+        firstScreens = 0;
+        DM->FDQueryUserList.SetRecNo(row + 1);
+        const int chosen = form.UserList().SelectedAccount();
+        ASSERT_EQ(chosen, row + 1);
+
+        Db.Admin().Exec(u"RENAME TABLE zeltaro_users TO zeltaro_users_away"_s);
+        TickUserList(form);
+        ASSERT_EQ(Boxes.size(), 1u);
+        ASSERT_FALSE(DM->FDQueryUserList.Active());
+        Boxes.clear();
+        Db.Admin().Exec(u"RENAME TABLE zeltaro_users_away TO zeltaro_users"_s);
+
+        TickUserList(form);
+        EXPECT_TRUE(Boxes.empty()) << Boxes.front().Text.toStdString();
+        EXPECT_EQ(firstScreens, 1);
+        EXPECT_EQ(Parts(form).DBGrid1->model()->rowCount(), 300);
+        EXPECT_EQ(form.UserList().SelectedAccount(), chosen);
+    }
+}
+
 // A click in the grid while the list is read selects that user, and the rows that arrive keep
 // the selection on that user, wherever the new rows put it.
 TEST_F(BackgroundReadsTest, ClickWhileTheListIsReadKeepsTheClickedUser)
