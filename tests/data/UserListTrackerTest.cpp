@@ -273,8 +273,13 @@ private:
         case 11:
             FAdmin.Exec(u"UPDATE zeltaro_users SET date_last_write = %1"_s.arg(Pick(0, 1) ? u"NULL"_s : Date()) + where);
             // A column of another writer's: now and then a long text, that no date reveals.
-            if (Pick(0, 3) == 0)
+            // That writer also trims the long ones at times, many rows at once, which keeps
+            // a long run's readings from growing with every long text ever written.
+            if (Pick(0, 3) == 0) {
+                if (Pick(0, 3) == 0)
+                    FAdmin.Exec(u"UPDATE zeltaro_users SET note = LEFT(note, 3) WHERE LENGTH(note) > 100"_s);
                 FAdmin.Exec(u"UPDATE zeltaro_users SET note = REPEAT('n', %1)"_s.arg(Pick(0, 1) ? 40000 : Pick(0, 9)) + where);
+            }
             break;
         case 12:
             if (Pick(0, 9) == 0)
