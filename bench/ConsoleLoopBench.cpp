@@ -10,6 +10,10 @@
 // Their notes give what the server did for one tick: the bytes it sent and its cpu time (from
 // its own status counter and its process's times).
 //
+// The load rows run several consoles at once for a minute, each ticking every 10 s on its own
+// connection while users write, beside as many bare-library threads reading the list whole at
+// the same pace: what the server spent over the run (its cpu and bytes sent), writes included.
+//
 // The stall rows time something else: the longest time the interface thread's event loop did
 // not run during one tick (a 1 ms probe timer on that thread), the console's tick beside the
 // synchronous path it replaced (UserRefresh: re-query and walk on the interface thread, then
@@ -22,6 +26,7 @@
 // The server is the one of ZELTARO_DB_HOST, _PORT, _USER, _PASSWORD (scripts/db env main).
 // Connections are compressed, as the console connects when its parameter file does not say
 // otherwise; ZELTARO_BENCH_COMPRESS=0 turns compression off for every peer.
+#include "bench/LoadPeers.h"
 #include "bench/LoopPeers.h"
 
 #include <QApplication>
@@ -31,10 +36,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <malloc.h>
 #include <map>
 #include <typeinfo>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +111,16 @@ public:
         std::snprintf(text, sizeof text, "server per tick: %.1f KiB sent, %.0f ms cpu", FBytes / FRuns / 1024, FCpu / FRuns);
         return text;
     }
+    // The server's figures per run, as counters scripts/bench compares between the peers.
+    void Count(benchmark::State &state) const
+    {
+        if (FRuns == 0)
+            return;
+        state.counters["server_KiB"] = FBytes / FRuns / 1024;
+        state.counters["server_cpu_ms"] = FCpu / FRuns;
+    }
+    double BytesPerRun() const { return FRuns ? FBytes / FRuns : 0; }
+    double CpuMsPerRun() const { return FRuns ? FCpu / FRuns : 0; }
 
 private:
     void Sample(double &bytes, double &cpuMs)
@@ -202,8 +219,10 @@ void RunCase(benchmark::State &state, const std::string &database, const std::st
         if constexpr (Stall)
             state.SetLabel("worst " + std::to_string(static_cast<long long>(worst * 1000 + 0.5)) + " ms of "
                            + std::to_string(state.iterations()) + " ticks");
-        if (meter)
+        if (meter) {
             state.SetLabel(meter->Label());
+            meter->Count(state);
+        }
         if (Held.Peer->Rows() != expectedRows)
             state.SkipWithError("the database does not hold the expected rows; run --prepare");
         Report(state, Held.Baseline, Held.Peer->Rows());
@@ -247,6 +266,93 @@ void BM_Conversation(benchmark::State &state)
 {
     const int messages = static_cast<int>(state.range(0));
     RunCase<TPeer>(state, MessagesDatabaseName(messages), MessagesDatabaseName(0), messages);
+}
+
+// Consoles ticking every 10 s for a minute while users write, each console's ticks spread
+// over the period; what the server spent on all of it, writes included, over the run.
+constexpr std::chrono::seconds LoadTickPeriod(10);
+constexpr std::chrono::seconds LoadLength(60);
+constexpr int LoadWritesPerSecond = 10;
+
+template <std::unique_ptr<TLoadPeer> (*Make)(const std::string &, bool, int)>
+void BM_Load(benchmark::State &state)
+{
+    const int consoles = static_cast<int>(state.range(0));
+    const int users = static_cast<int>(state.range(1));
+    const std::string database = UsersDatabaseName(users);
+    try {
+        // What the peer's consoles cost without rows (see EmptyBaseline).
+        {
+            const std::unique_ptr<TLoadPeer> empty = Make(UsersDatabaseName(0), Compressed(), consoles);
+            empty->Start();
+        }
+        const long baseline = CurrentRssKiB();
+        const std::unique_ptr<TLoadPeer> peer = Make(database, Compressed(), consoles);
+        peer->Start();
+        if (consoles > 0 && peer->Rows() != users) {
+            state.SkipWithError("the database does not hold the expected users; run --prepare");
+            return;
+        }
+        TServerMeter meter(database);
+        TLoadWriter writer(database, users);
+        for (auto _ : state) {
+            // The writer's thread and the consoles' timers are set up before the run starts.
+            const TLoadClock::time_point start = TLoadClock::now() + std::chrono::milliseconds(200);
+            meter.Start();
+            writer.Start(start, LoadWritesPerSecond, LoadLength);
+            peer->Run(start, LoadTickPeriod, LoadLength);
+            writer.Join();
+            const TLoadClock::time_point end = TLoadClock::now();
+            meter.Stop();
+            state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        }
+        // A peer that cannot keep the pace makes fewer ticks in the run: the figures per tick
+        // made tell what a tick costs whatever the pace.
+        char server[200];
+        const int ticks = peer->Ticks();
+        if (ticks > 0)
+            std::snprintf(server, sizeof server, "server over the run: %.1f MiB sent, %.0f ms cpu (per tick made: %.1f KiB, %.0f ms)",
+                          meter.BytesPerRun() / 1048576, meter.CpuMsPerRun(), meter.BytesPerRun() / 1024 / ticks,
+                          meter.CpuMsPerRun() / ticks);
+        else
+            std::snprintf(server, sizeof server, "server over the run: %.1f MiB sent, %.0f ms cpu",
+                          meter.BytesPerRun() / 1048576, meter.CpuMsPerRun());
+        const std::string label = std::to_string(consoles) + " consoles, " + std::to_string(ticks) + " ticks ("
+                                  + std::to_string(peer->Refused()) + " refused while reading); "
+                                  + (consoles > 0 ? peer->Detail() + "; " : std::string())
+                                  + std::to_string(writer.Written()) + " users wrote (" + std::to_string(writer.Late())
+                                  + " late); " + server;
+        meter.Count(state);
+        // The lists a console keeps must be the list read whole once the last writes are in.
+        peer->Settle();
+        std::vector<std::string> whole;
+        for (int i = 0; i < consoles; ++i) {
+            const std::vector<std::string> kept = peer->KeptRows(i);
+            if (kept.empty())
+                continue;
+            if (whole.empty())
+                whole = WholeListRows(database);
+            if (kept != whole) {
+                const std::string error = "console " + std::to_string(i + 1) + " keeps another list than the one read whole ("
+                                          + std::to_string(kept.size()) + " rows, whole " + std::to_string(whole.size()) + ")";
+                state.SkipWithError(error.c_str());
+                return;
+            }
+        }
+        state.SetLabel(label);
+        Report(state, baseline, consoles > 0 ? peer->Rows() : 0);
+    } catch (const std::exception &e) {
+        state.SkipWithError(e.what());
+    }
+}
+
+void LoadCases(benchmark::internal::Benchmark *benchmark)
+{
+    // No console at all: what the writes and the server's own work cost in the same minute,
+    // counted in every row's figures alike; its two peers are the same run twice.
+    benchmark->ArgNames({"consoles", "users"})->Args({3, 1000000})->Args({0, 1000000});
+    // One run of a minute; the cpu is the whole process's (the consoles' readers and threads).
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime()->MeasureProcessCPUTime();
 }
 
 void UserCases(benchmark::internal::Benchmark *benchmark)
@@ -299,6 +405,8 @@ BENCHMARK(BM_TickUnchanged<TTickQt>)->Name("BM_TickQt/unchanged")->Apply(Unchang
 BENCHMARK(BM_TickChanged<TTickOurs>)->Name("BM_TickOurs")->Apply(ChangedTickCases);
 BENCHMARK(BM_TickChanged<TTickRaw>)->Name("BM_TickRaw")->Apply(ChangedTickCases);
 BENCHMARK(BM_TickChanged<TTickQt>)->Name("BM_TickQt")->Apply(ChangedTickCases);
+BENCHMARK(BM_Load<MakeLoadOurs>)->Name("BM_LoadOurs")->Apply(LoadCases);
+BENCHMARK(BM_Load<MakeLoadRaw>)->Name("BM_LoadRaw")->Apply(LoadCases);
 // The stall rows: the console's tick as it runs now, beside the synchronous path it replaced
 // (its column is "raw").
 BENCHMARK(BM_StallTick<TStallTickOurs>)->Name("BM_StallTickOurs")->Apply(StallTickCases);
