@@ -147,6 +147,7 @@ TEST_F(BackgroundReadsTest, StartUpShowsTheListsFirstScreenWhileTheWholeListIsRe
         int GridRows = 0;
         std::vector<int> Accounts;
         bool Fuchsia = false;
+        bool Pictured = false;
     } firstScreen;
     OnDataModuleCreated = [&firstScreen, this](TDM &dm) {
         dm.OnUserListFirstScreen = [&firstScreen, &dm, this] {
@@ -161,6 +162,7 @@ TEST_F(BackgroundReadsTest, StartUpShowsTheListsFirstScreenWhileTheWholeListIsRe
             const QImage picture = GridPicture(window);
             firstScreen.Fuchsia = picture.pixelColor(CellBackground(window, 6, 1)) == Fuchsia
                 && picture.pixelColor(CellBackground(window, 0, 1)) != Fuchsia;
+            firstScreen.Pictured = SavePicture(window, u"first-screen.png"_s);
         };
     };
     ConnectTo(Db);
@@ -176,6 +178,7 @@ TEST_F(BackgroundReadsTest, StartUpShowsTheListsFirstScreenWhileTheWholeListIsRe
     for (int row = 0; row < 200; ++row)
         ASSERT_EQ(firstScreen.Accounts[size_t(row)], row + 1) << "row " << row;
     EXPECT_TRUE(firstScreen.Fuchsia) << "the seventh user, unread, is not in fuchsia on the first screen";
+    EXPECT_TRUE(firstScreen.Pictured);
 
     EXPECT_FALSE(DM->UserListFirstScreenOnly());
     EXPECT_EQ(Parts(form).DBGrid1->model()->rowCount(), 1000);
