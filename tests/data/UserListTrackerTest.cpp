@@ -7,6 +7,7 @@
 #include "data/UnitDM.h"
 #include "tests/data/DMFixture.h"
 #include "tests/support/Readings.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -331,10 +332,20 @@ TEST_F(UserListTrackerTest, KeptListEqualsAWholeReadingAfterEveryTick)
             Admin().Exec(u"RENAME TABLE zeltaro_users TO zeltaro_users_away"_s);
             renamed = true;
         } else if (what == 1) {
-            // Both readers' links cut: each repairs its own and reads again.
+            // Both readers' links cut: each repairs its own and reads again. The server ends a
+            // killed session a moment after KILL returns; a statement sent meanwhile may be
+            // refused as killed rather than meet a closed link, which would tell the two
+            // consoles' logs apart by that moment alone.
+            QStringList killed;
             for (TDM *dm : {&tracking, &whole})
-                if (const unsigned long session = dm->UserListReaderSession())
+                if (const unsigned long session = dm->UserListReaderSession()) {
                     Admin().Exec(u"KILL CONNECTION %1"_s.arg(session));
+                    killed << QString::number(session);
+                }
+            if (!killed.isEmpty())
+                ASSERT_TRUE(WaitUntil([&] {
+                    return Admin().Scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID IN (%1)"_s.arg(killed.join(u','))) == "0";
+                })) << "the killed sessions stayed";
         }
         if (what == 2) {
             Tracking.RefreshHere();
@@ -347,7 +358,15 @@ TEST_F(UserListTrackerTest, KeptListEqualsAWholeReadingAfterEveryTick)
             Admin().Exec(u"RENAME TABLE zeltaro_users_away TO zeltaro_users"_s);
 
         where += u" (%1, %2 rows read)"_s.arg(int(tracking.UserListTracker().LastReading())).arg(tracking.UserListTracker().LastRowsRead());
-        ASSERT_EQ(Tracking.Connected.Log.Lines, Whole.Connected.Log.Lines) << "the same log lines at " << where.toStdString();
+        if (Tracking.Connected.Log.Lines != Whole.Connected.Log.Lines) {
+            // Where the two logs part, rather than both whole.
+            const QStringList &a = Tracking.Connected.Log.Lines, &b = Whole.Connected.Log.Lines;
+            qsizetype from = 0;
+            while (from < a.size() && from < b.size() && a[from] == b[from])
+                ++from;
+            FAIL() << "the logs part at line " << from << " at " << where.toStdString() << " (what " << what << ")\ntracking:\n  "
+                   << a.mid(from, 8).join(u"\n  "_s).toStdString() << "\nwhole:\n  " << b.mid(from, 8).join(u"\n  "_s).toStdString();
+        }
         ASSERT_EQ(Tracking.Failed, Whole.Failed);
         ASSERT_EQ(tracking.FDQueryUserList.Active(), whole.FDQueryUserList.Active());
         if (Tracking.Failed) {
