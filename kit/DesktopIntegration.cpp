@@ -85,6 +85,9 @@ void TDesktopIntegration::MakeIcon()
     }
     FTray = new QSystemTrayIcon(this);
     connect(FTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        // Told first, so that the click meets the tray that delivered it.
+        if (FIconKind != TTrayHostKind::None)
+            FHost->IconClicked(FIconKind);
         // A double click arrives as a press (Trigger) and then DoubleClick instead of a second
         // press: dropping DoubleClick counts it as one click.
         if (reason == QSystemTrayIcon::Trigger)

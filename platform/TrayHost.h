@@ -24,6 +24,11 @@ public:
     // the trays once, when its first icon is made, an icon made too early never reaches a
     // tray that comes later.
     virtual bool IconWaitsForTray() const = 0;
+    // The icon in a tray of `kind` was clicked: only a tray that holds the icon delivers its
+    // clicks, so that tray is there, whatever answers still on their way will say (an icon
+    // registers with a watcher that comes back before the watcher has answered our own
+    // question). Reported like any other change.
+    virtual void IconClicked(TTrayHostKind kind) { Q_UNUSED(kind); }
     // The tray an icon made now would go to: a StatusNotifier host before an XEmbed tray, as
     // Qt chooses.
     TTrayHostKind Kind() const

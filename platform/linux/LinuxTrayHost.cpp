@@ -41,6 +41,14 @@ public:
         return platform == QStringLiteral("xcb") || platform.startsWith(QStringLiteral("wayland"));
     }
 
+    void IconClicked(TTrayHostKind kind) override
+    {
+        // An XEmbed tray is followed through the same X events that dock the icon in it, before
+        // any click can come.
+        if (kind == TTrayHostKind::StatusNotifier)
+            FStatusNotifier->HostSeen();
+    }
+
 private:
     void Report()
     {

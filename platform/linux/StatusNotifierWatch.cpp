@@ -109,6 +109,14 @@ void TStatusNotifierWatch::Read()
     });
 }
 
+void TStatusNotifierWatch::HostSeen()
+{
+    // The answer awaited tells of the time before the click; later news (the host leaving,
+    // the watcher going) comes as a signal and is asked about anew.
+    ++FSerial;
+    Set(true);
+}
+
 void TStatusNotifierWatch::Set(bool host)
 {
     // A watcher that went answers no question still on its way.

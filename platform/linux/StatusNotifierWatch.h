@@ -21,6 +21,9 @@ public:
     // Whether the first answers are in (at once without a session bus).
     bool Known() const { return FKnown && FNamesKnown; }
     bool Host() const;
+    // A host has shown itself (it delivered a click on our icon): the watcher's word counts as
+    // given, and an answer still on its way, to an earlier question, is dropped.
+    void HostSeen();
 
 signals:
     void Changed();

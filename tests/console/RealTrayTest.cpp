@@ -25,6 +25,7 @@
 #include <QRect>
 #include <QSet>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QThread>
 #include <csignal>
@@ -833,7 +834,8 @@ TEST_F(LateStatusNotifierHostTest, AHostThatComesLaterGoesAndComesBackIsUsed)
     EXPECT_TRUE(sent.Actions.contains(QStringLiteral("default")));
 
     // A click on the icon in the panel puts the window away in the tray: hidden, no taskbar entry.
-    ASSERT_TRUE(Desktop.ActivateItem(Desktop.Watcher().Items().constLast()));
+    const QString item = Desktop.Watcher().Items().constLast();
+    ASSERT_TRUE(Desktop.ActivateItem(item));
     ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }))
         << "the icon's click: " << WmState(MainWindow).toStdString();
 
@@ -842,13 +844,22 @@ TEST_F(LateStatusNotifierHostTest, AHostThatComesLaterGoesAndComesBackIsUsed)
     ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Iconic"); }))
         << "after the watcher went: " << WmState(MainWindow).toStdString();
 
-    // It starts again: the icon registers again and its clicks work.
+    // It starts again, and its host clicks the icon before the watcher has answered the
+    // program's question whether a host is there (the stand-ins hold every answer back): the
+    // click is that answer, and puts the window away. Then the icon registers again and its
+    // clicks go on working.
     Desktop.Watcher().Forget();
     ASSERT_TRUE(Desktop.AddWatcher());
+    {
+        QSemaphore release;
+        Desktop.Hold(release);
+        const std::unique_ptr<QSemaphore, void (*)(QSemaphore *)> letGo(&release, [](QSemaphore *s) { s->release(); });
+        ASSERT_TRUE(Desktop.ActivateItem(item));
+        ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }))
+            << "the click before the watcher's answer: " << WmState(MainWindow).toStdString();
+    }
     ASSERT_TRUE(WaitUntil([&] { return !Desktop.Watcher().Items().isEmpty(); })) << "the icon did not register again";
-    const QString item = Desktop.Watcher().Items().constLast();
-    ASSERT_TRUE(Desktop.ActivateItem(item));
-    ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Withdrawn"); }));
+    EXPECT_EQ(Desktop.Watcher().Items().constLast(), item);
     ASSERT_TRUE(Desktop.ActivateItem(item));
     ASSERT_TRUE(WaitUntil([&] { return WmState(MainWindow) == QStringLiteral("Normal"); }));
 

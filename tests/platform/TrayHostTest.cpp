@@ -7,6 +7,7 @@
 #include "tests/support/StandInDesktop.h"
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -145,6 +146,62 @@ TEST_F(TrayHostBusTest, TheFirstAnswerIsNotWaitedFor)
     ASSERT_TRUE(reports.wait(WaitMs));
     EXPECT_TRUE(host->Known());
     EXPECT_EQ(ReportedKind(reports, 0), TTrayHostKind::StatusNotifier);
+}
+
+// A watcher that comes back (a panel restarted) takes our icon again before it has answered
+// our question whether a host is there; a click on the icon is that answer already. An answer
+// to a question asked before the click, saying no host, is older news and changes nothing;
+// a host leaving afterwards still counts.
+TEST_F(TrayHostBusTest, AClickOnTheIconCountsAsAHostBeforeTheWatcherHasAnswered)
+{
+    ASSERT_TRUE(Desktop.AddWatcher());
+    std::unique_ptr<TTrayHost> host = Started();
+    ASSERT_EQ(host->Kind(), TTrayHostKind::StatusNotifier);
+    Desktop.RemoveWatcher();
+    ASSERT_EQ(NextReport(*host), TTrayHostKind::None);
+
+    // Back, its host still to register: its answer would be no, and it is held back. Our
+    // question is on its way once the bus has told of the watcher on the connection we share
+    // with the tray host's watcher.
+    QDBusServiceWatcher back(u"org.kde.StatusNotifierWatcher"_s, QDBusConnection::sessionBus(),
+                             QDBusServiceWatcher::WatchForRegistration);
+    QSignalSpy told(&back, &QDBusServiceWatcher::serviceRegistered);
+    ASSERT_TRUE(Desktop.AddWatcher(false));
+    QSemaphore release;
+    Desktop.Hold(release);
+    {
+        // The watcher's thread is let go however the checks below end.
+        const std::unique_ptr<QSemaphore, void (*)(QSemaphore *)> letGo(&release, [](QSemaphore *s) { s->release(); });
+        QSignalSpy reports(host.get(), &TTrayHost::HostChanged);
+        ASSERT_TRUE(told.wait(WaitMs));
+        QTest::qWait(100);
+        EXPECT_TRUE(reports.isEmpty());
+        EXPECT_FALSE(host->Offers(TTrayHostKind::StatusNotifier));
+
+        host->IconClicked(TTrayHostKind::StatusNotifier);
+        ASSERT_EQ(reports.size(), 1) << "the click was not reported as it came";
+        EXPECT_EQ(ReportedKind(reports, 0), TTrayHostKind::StatusNotifier);
+        EXPECT_TRUE(host->Offers(TTrayHostKind::StatusNotifier));
+    }
+    QSignalSpy reports(host.get(), &TTrayHost::HostChanged);
+    QTest::qWait(300);
+    EXPECT_TRUE(reports.isEmpty()) << "the answer asked for before the click undid it";
+    EXPECT_EQ(host->Kind(), TTrayHostKind::StatusNotifier);
+
+    Desktop.RegisterHost();
+    Desktop.UnregisterHost();
+    EXPECT_EQ(NextReport(*host), TTrayHostKind::None) << "the host leaving later was not heard";
+}
+
+// The XEmbed tray is not asked anything: a click there changes nothing.
+TEST_F(TrayHostBusTest, AClickInAnotherTrayLeavesTheStatusNotifierHostAsTheWatcherSays)
+{
+    std::unique_ptr<TTrayHost> host = Started();
+    QSignalSpy reports(host.get(), &TTrayHost::HostChanged);
+    host->IconClicked(TTrayHostKind::XEmbed);
+    QTest::qWait(100);
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_EQ(host->Kind(), TTrayHostKind::None);
 }
 
 namespace {
