@@ -52,7 +52,6 @@ QChartView *NewChartView(const QString &name, QWidget *parent)
     return view;
 }
 
-// A chart of its own each time: its series and axes go with it.
 QChart *NewChart(QChartView &view, const QString &title)
 {
     auto *chart = new QChart();
@@ -60,41 +59,62 @@ QChart *NewChart(QChartView &view, const QString &title)
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setMargins(QMargins(2, 2, 2, 2));
+    // The view's own empty chart goes; setChart leaves it.
     QChart *old = view.chart();
     view.setChart(chart);
     delete old;
     return chart;
 }
 
-QValueAxis *CountAxis(double most)
+QValueAxis *CountAxis()
 {
     auto *axis = new QValueAxis();
-    axis->setRange(0, std::max(1.0, most));
     axis->setLabelFormat(QStringLiteral("%d"));
-    axis->applyNiceNumbers();
     return axis;
 }
 
-// Bars of one or more sets over `categories`.
-void ShowBars(QChartView &view, const QString &title, const QStringList &categories, const QList<QBarSet *> &sets)
+// The axis's range from 0 to at least `most`, in round numbers.
+void SetRange(QValueAxis &axis, double most)
+{
+    axis.setRange(0, std::max(1.0, most));
+    axis.applyNiceNumbers();
+}
+
+// The axis's labels are laid out anew, each measured, whenever its categories are set: a
+// reading of the same period keeps them.
+void SetCategories(QBarCategoryAxis &axis, const QStringList &categories)
+{
+    if (axis.categories() != categories)
+        axis.setCategories(categories);
+}
+
+void SetValues(QBarSet &set, const QList<qreal> &values)
+{
+    set.remove(0, set.count());
+    set.append(values);
+}
+
+// Bars of one or more sets over categories, counted on the left.
+void MakeBars(QChartView &view, const QString &title, const QList<QBarSet *> &sets, QBarCategoryAxis *&x, QValueAxis *&y)
 {
     QChart *chart = NewChart(view, title);
     auto *series = new QBarSeries();
-    double most = 0;
-    for (QBarSet *set : sets) {
+    for (QBarSet *set : sets)
         series->append(set);
-        for (int i = 0; i < set->count(); ++i)
-            most = std::max(most, set->at(i));
-    }
     chart->addSeries(series);
-    auto *x = new QBarCategoryAxis();
-    x->append(categories);
+    x = new QBarCategoryAxis();
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
-    QValueAxis *y = CountAxis(most);
+    y = CountAxis();
+    SetRange(*y, 0);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
     chart->legend()->setVisible(sets.size() > 1);
+}
+
+double Most(const QList<qreal> &values)
+{
+    return values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end());
 }
 #endif
 
@@ -156,6 +176,7 @@ TStatistics::TStatistics(QTabWidget *pageControl, const TDataAccess &data, QObje
     charts->addWidget(ChartAuthors, 1, 0);
     charts->addWidget(ChartUnread, 1, 1);
     page->addLayout(charts, 3);
+    MakeCharts();
 #endif
 
     TableStatistics = new QTableWidget(TabSheetStatistics);
@@ -220,56 +241,82 @@ void TStatistics::Show(const TTeamFigures &figures)
 }
 
 #ifdef ZELTARO_HAVE_CHARTS
+void TStatistics::MakeCharts()
+{
+    FFromUsers = new QBarSet(ConsoleTexts::StatisticsFromUsers);
+    FReplies = new QBarSet(ConsoleTexts::StatisticsReplies);
+    MakeBars(*ChartMessages, ConsoleTexts::StatisticsMessagesChart, {FFromUsers, FReplies}, FMessagesDays, FMessagesCount);
+
+    QChart *waits = NewChart(*ChartFirstReply, ConsoleTexts::StatisticsFirstReplyChart);
+    FMedian = new QLineSeries();
+    FMedian->setName(ConsoleTexts::StatisticsMedian);
+    FP90 = new QLineSeries();
+    FP90->setName(ConsoleTexts::StatisticsP90);
+    waits->addSeries(FMedian);
+    waits->addSeries(FP90);
+    FFirstReplyDays = new QBarCategoryAxis();
+    waits->addAxis(FFirstReplyDays, Qt::AlignBottom);
+    FFirstReplyMinutes = new QValueAxis();
+    SetRange(*FFirstReplyMinutes, 0);
+    waits->addAxis(FFirstReplyMinutes, Qt::AlignLeft);
+    for (QLineSeries *series : {FMedian, FP90}) {
+        series->setPointsVisible(true);
+        series->attachAxis(FFirstReplyDays);
+        series->attachAxis(FFirstReplyMinutes);
+    }
+
+    FByAuthor = new QBarSet(ConsoleTexts::StatisticsReplies);
+    MakeBars(*ChartAuthors, ConsoleTexts::StatisticsAuthorsChart, {FByAuthor}, FAuthors, FAuthorsCount);
+
+    FUnread = new QBarSet(ConsoleTexts::StatisticsUnread);
+    QBarCategoryAxis *admins = nullptr;
+    MakeBars(*ChartUnread, ConsoleTexts::StatisticsUnreadChart, {FUnread}, admins, FUnreadCount);
+    admins->append({QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")});
+}
+
 void TStatistics::ShowCharts(const TTeamFigures &figures)
 {
     QStringList days;
-    auto *fromUsers = new QBarSet(ConsoleTexts::StatisticsFromUsers);
-    auto *replies = new QBarSet(ConsoleTexts::StatisticsReplies);
-    auto *median = new QLineSeries();
-    median->setName(ConsoleTexts::StatisticsMedian);
-    auto *p90 = new QLineSeries();
-    p90->setName(ConsoleTexts::StatisticsP90);
+    QList<qreal> fromUsers;
+    QList<qreal> replies;
+    QList<QPointF> median;
+    QList<QPointF> p90;
     double longest = 0;
     for (int row = 0; row < int(figures.Days.size()); ++row) {
         const TDayFigures &day = figures.Days[std::size_t(row)];
         days << QLocale().toString(day.Day, QStringLiteral("dd.MM"));
-        *fromUsers << day.FromUsers;
-        *replies << day.Replies;
+        fromUsers << day.FromUsers;
+        replies << day.Replies;
         if (day.MedianFirstReply) {
-            median->append(row, *day.MedianFirstReply / 60.0);
-            p90->append(row, *day.P90FirstReply / 60.0);
+            median << QPointF(row, *day.MedianFirstReply / 60.0);
+            p90 << QPointF(row, *day.P90FirstReply / 60.0);
             longest = std::max(longest, *day.P90FirstReply / 60.0);
         }
     }
-    ShowBars(*ChartMessages, ConsoleTexts::StatisticsMessagesChart, days, {fromUsers, replies});
+    SetValues(*FFromUsers, fromUsers);
+    SetValues(*FReplies, replies);
+    SetCategories(*FMessagesDays, days);
+    SetRange(*FMessagesCount, std::max(Most(fromUsers), Most(replies)));
 
-    QChart *waits = NewChart(*ChartFirstReply, ConsoleTexts::StatisticsFirstReplyChart);
-    waits->addSeries(median);
-    waits->addSeries(p90);
-    auto *x = new QBarCategoryAxis();
-    x->append(days);
-    waits->addAxis(x, Qt::AlignBottom);
-    auto *y = new QValueAxis();
-    y->setRange(0, std::max(1.0, longest));
-    y->applyNiceNumbers();
-    waits->addAxis(y, Qt::AlignLeft);
-    for (QLineSeries *series : {median, p90}) {
-        series->setPointsVisible(true);
-        series->attachAxis(x);
-        series->attachAxis(y);
-    }
+    FMedian->replace(median);
+    FP90->replace(p90);
+    SetCategories(*FFirstReplyDays, days);
+    SetRange(*FFirstReplyMinutes, longest);
 
     QStringList authors;
-    auto *byAuthor = new QBarSet(ConsoleTexts::StatisticsReplies);
+    QList<qreal> byAuthor;
     for (const TAuthorFigures &author : figures.Authors) {
         authors << author.Author;
-        *byAuthor << author.Replies;
+        byAuthor << author.Replies;
     }
-    ShowBars(*ChartAuthors, ConsoleTexts::StatisticsAuthorsChart, authors, {byAuthor});
+    SetValues(*FByAuthor, byAuthor);
+    SetCategories(*FAuthors, authors);
+    SetRange(*FAuthorsCount, Most(byAuthor));
 
-    auto *unread = new QBarSet(ConsoleTexts::StatisticsUnread);
+    QList<qreal> unread;
     for (const int users : figures.Unread)
-        *unread << users;
-    ShowBars(*ChartUnread, ConsoleTexts::StatisticsUnreadChart, {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")}, {unread});
+        unread << users;
+    SetValues(*FUnread, unread);
+    SetRange(*FUnreadCount, Most(unread));
 }
 #endif

@@ -10,6 +10,12 @@
 #include <optional>
 
 class QChartView;
+#ifdef ZELTARO_HAVE_CHARTS
+class QBarCategoryAxis;
+class QBarSet;
+class QLineSeries;
+class QValueAxis;
+#endif
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -51,9 +57,27 @@ public:
 private:
     void Show(const TTeamFigures &figures);
 #ifdef ZELTARO_HAVE_CHARTS
+    // The charts are made once, with the page; a reading replaces only their figures.
+    void MakeCharts();
     void ShowCharts(const TTeamFigures &figures);
 #endif
 
     const TDataAccess &FData;
     std::optional<TTeamFigures> FFigures;
+#ifdef ZELTARO_HAVE_CHARTS
+    // What a reading changes in the charts.
+    QBarSet *FFromUsers = nullptr;
+    QBarSet *FReplies = nullptr;
+    QBarCategoryAxis *FMessagesDays = nullptr;
+    QValueAxis *FMessagesCount = nullptr;
+    QLineSeries *FMedian = nullptr;
+    QLineSeries *FP90 = nullptr;
+    QBarCategoryAxis *FFirstReplyDays = nullptr;
+    QValueAxis *FFirstReplyMinutes = nullptr;
+    QBarSet *FByAuthor = nullptr;
+    QBarCategoryAxis *FAuthors = nullptr;
+    QValueAxis *FAuthorsCount = nullptr;
+    QBarSet *FUnread = nullptr;
+    QValueAxis *FUnreadCount = nullptr;
+#endif
 };

@@ -15,6 +15,16 @@
 #include <QTableWidget>
 #include <QTest>
 
+#ifdef ZELTARO_HAVE_CHARTS
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QValueAxis>
+#endif
+
 using namespace Qt::StringLiterals;
 
 TEST(PercentileTest, InterpolatesBetweenTheNearestValuesAsSqlDoes)
@@ -45,6 +55,88 @@ protected:
 
     TScratchDatabase Db;
 };
+
+#ifdef ZELTARO_HAVE_CHARTS
+QList<qreal> Values(const QBarSet &set)
+{
+    QList<qreal> values;
+    for (int i = 0; i < set.count(); ++i)
+        values << set.at(i);
+    return values;
+}
+
+// One chart's series of `T`, its categories below and its count axis on the left, which
+// reaches at least `most`; one axis each, with nothing left of an earlier reading.
+template <typename T>
+QList<T *> ChartSeries(QChartView *view, const QStringList &categories, double most)
+{
+    QChart *chart = view->chart();
+    const QList<QAbstractAxis *> below = chart->axes(Qt::Horizontal);
+    const QList<QAbstractAxis *> left = chart->axes(Qt::Vertical);
+    EXPECT_EQ(below.size(), 1) << view->objectName().toStdString();
+    EXPECT_EQ(left.size(), 1) << view->objectName().toStdString();
+    auto *x = qobject_cast<QBarCategoryAxis *>(below.value(0));
+    auto *y = qobject_cast<QValueAxis *>(left.value(0));
+    EXPECT_TRUE(x != nullptr && x->categories() == categories)
+        << view->objectName().toStdString() << ": " << (x ? x->categories().join(u' ').toStdString() : "no category axis");
+    EXPECT_TRUE(y != nullptr && y->min() == 0 && y->max() >= most) << view->objectName().toStdString();
+    QList<T *> series;
+    for (QAbstractSeries *one : chart->series())
+        if (auto *typed = qobject_cast<T *>(one))
+            series << typed;
+    EXPECT_EQ(series.size(), chart->series().size()) << view->objectName().toStdString();
+    return series;
+}
+
+// The charts show `figures`, read back from them.
+void ExpectChartsShow(const TStatistics &page, const TTeamFigures &figures)
+{
+    QStringList days;
+    QList<qreal> fromUsers, replies;
+    QList<QPointF> median, p90;
+    for (int row = 0; row < int(figures.Days.size()); ++row) {
+        const TDayFigures &day = figures.Days[std::size_t(row)];
+        days << day.Day.toString(u"dd.MM"_s);
+        fromUsers << day.FromUsers;
+        replies << day.Replies;
+        if (day.MedianFirstReply) {
+            median << QPointF(row, *day.MedianFirstReply / 60.0);
+            p90 << QPointF(row, *day.P90FirstReply / 60.0);
+        }
+    }
+    const QList<QBarSeries *> messages = ChartSeries<QBarSeries>(page.ChartMessages, days,
+        std::max(*std::max_element(fromUsers.begin(), fromUsers.end()), *std::max_element(replies.begin(), replies.end())));
+    ASSERT_EQ(messages.size(), 1);
+    ASSERT_EQ(messages[0]->count(), 2);
+    EXPECT_EQ(Values(*messages[0]->barSets()[0]), fromUsers);
+    EXPECT_EQ(Values(*messages[0]->barSets()[1]), replies);
+
+    double longest = 0;
+    for (const QPointF &point : p90)
+        longest = std::max(longest, point.y());
+    const QList<QLineSeries *> waits = ChartSeries<QLineSeries>(page.ChartFirstReply, days, longest);
+    ASSERT_EQ(waits.size(), 2);
+    EXPECT_EQ(waits[0]->points(), median);
+    EXPECT_EQ(waits[1]->points(), p90);
+
+    QStringList authors;
+    QList<qreal> byAuthor;
+    for (const TAuthorFigures &author : figures.Authors) {
+        authors << author.Author;
+        byAuthor << author.Replies;
+    }
+    const QList<QBarSeries *> authorBars = ChartSeries<QBarSeries>(page.ChartAuthors, authors, byAuthor.isEmpty() ? 0 : *std::max_element(byAuthor.begin(), byAuthor.end()));
+    ASSERT_EQ(authorBars.size(), 1);
+    ASSERT_EQ(authorBars[0]->count(), 1);
+    EXPECT_EQ(Values(*authorBars[0]->barSets()[0]), byAuthor);
+
+    const QList<QBarSeries *> unread = ChartSeries<QBarSeries>(page.ChartUnread, {u"01"_s, u"02"_s, u"03"_s},
+                                                               *std::max_element(figures.Unread.begin(), figures.Unread.end()));
+    ASSERT_EQ(unread.size(), 1);
+    ASSERT_EQ(unread[0]->count(), 1);
+    EXPECT_EQ(Values(*unread[0]->barSets()[0]), (QList<qreal>{qreal(figures.Unread[0]), qreal(figures.Unread[1]), qreal(figures.Unread[2])}));
+}
+#endif
 
 } // namespace
 
@@ -125,6 +217,10 @@ TEST_F(StatisticsTest, FiguresOfTheLastDaysAsWorkedOutByHand)
     EXPECT_TRUE(copied.contains(u"01\t3"_s));
     EXPECT_TRUE(copied.contains(u"03\t1"_s));
 
+#ifdef ZELTARO_HAVE_CHARTS
+    ExpectChartsShow(page, week);
+#endif
+
     form.resize(1200, 800);
     Parts(form).PageControl->setCurrentWidget(page.TabSheetStatistics);
     EXPECT_TRUE(SavePicture(form, u"statistics.png"_s));
@@ -143,6 +239,11 @@ TEST_F(StatisticsTest, FiguresOfTheLastDaysAsWorkedOutByHand)
     ASSERT_EQ(quarter.Authors.size(), 3u);
     EXPECT_EQ(quarter.Authors[1].Author, u"Иванов"_s);
     EXPECT_EQ(quarter.Authors[2].Author, u"Сидоров"_s);
+#ifdef ZELTARO_HAVE_CHARTS
+    ExpectChartsShow(page, quarter);
+    // Back to the week: the charts hold its seven days again, nothing of the longer period.
+    ExpectChartsShow(page, Read(form, 7));
+#endif
     EXPECT_TRUE(Boxes.empty());
 }
 
