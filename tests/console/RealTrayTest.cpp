@@ -5,11 +5,14 @@
 // import takes pictures of the tray icon, its balloon and its menu (written to build/pictures,
 // or to the folder ZELTARO_PICTURES_DIR names).
 #include "tests/support/StandInDesktop.h"
+#include "tests/support/DesktopPrograms.h"
 #include "tests/support/ExeFolder.h"
+#include "tests/support/ProgramCopy.h"
 #include "tests/support/SessionBus.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/WatcherProperty.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -165,18 +168,7 @@ private:
 
     void StopAll()
     {
-        // Newest first, each by its own pid.
-        for (auto it = FProcesses.rbegin(); it != FProcesses.rend(); ++it) {
-            QProcess &process = **it;
-            if (process.state() == QProcess::NotRunning)
-                continue;
-            process.terminate();
-            if (!process.waitForFinished(5000)) {
-                process.kill();
-                process.waitForFinished(5000);
-            }
-        }
-        FProcesses.clear();
+        FPrograms.StopAll();
         FTrayer = nullptr;
     }
 
@@ -197,14 +189,7 @@ public:
     // Runs an X tool on this display to its end; its standard output, trimmed.
     QString Run(const QString &program, const QStringList &args, int timeoutMs = WaitMs) const
     {
-        QProcess tool;
-        tool.setProcessEnvironment(Environment());
-        tool.start(program, args);
-        if (!tool.waitForFinished(timeoutMs)) {
-            tool.kill();
-            tool.waitForFinished();
-        }
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+        return TDesktopPrograms::Run(program, args, Environment(), timeoutMs);
     }
 
     // A program of the desktop (a panel, a notification daemon) on this display and the given
@@ -217,53 +202,31 @@ public:
 private:
     QProcess &Start(const QString &program, const QStringList &args, const QString &sessionBus = QString())
     {
-        auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = Environment();
         if (!sessionBus.isEmpty())
             env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), sessionBus);
-        process->setProcessEnvironment(env);
-        // Xvfb speaks on its standard output (the display number); the others' output is kept
-        // for the failure message.
-        if (program != QStringLiteral("Xvfb"))
-            process->setProcessChannelMode(QProcess::MergedChannels);
-        process->start(program, args);
-        if (!process->waitForStarted())
-            throw std::runtime_error(program.toStdString() + " could not be started");
-        FProcesses.push_back(std::move(process));
-        return *FProcesses.back();
+        return FPrograms.Start(program, args, env,
+                               program == QStringLiteral("Xvfb") ? TDesktopPrograms::TOutput::Apart
+                                                                 : TDesktopPrograms::TOutput::Merged);
     }
 
     bool FTrayHost = true;
     QProcess *FTrayer = nullptr;
     QString FDisplay = QStringLiteral(":0");
-    std::vector<std::unique_ptr<QProcess>> FProcesses;
+    TDesktopPrograms FPrograms;
 };
 
-class RealTrayTest : public ::testing::Test {
+// No alert unless a test makes the first user unread.
+class RealTrayTest : public ::testing::Test, protected TProgramCopy {
 protected:
     explicit RealTrayTest(bool trayHost = true)
-        : Display(trayHost)
+        : TProgramCopy(QStringLiteral(ZELTARO_EXECUTABLE), QStringLiteral("tray"))
+        , Display(trayHost)
     {
-        // Two users, both read: no alert unless a test makes the first one unread.
-        Db.Admin().Exec(QStringLiteral(
-            "INSERT INTO zeltaro_users (account_id, login, date_last_write, date_last_read, admin01_read, admin02_read, admin03_read) VALUES "
-            "(501, 'tray_first', NOW(), NOW() - INTERVAL 1 DAY, 1, 1, 1), "
-            "(502, 'tray_second', NOW() - INTERVAL 1 HOUR, NOW(), 1, 1, 1)"));
-        Exe.WriteConnectionFile(Db.ConnectionParams());
-        Exe.LinkClientLibrary();
-        ExeFile = Exe.Path() + QStringLiteral("Zeltaro");
-        if (!QFile::copy(QStringLiteral(ZELTARO_EXECUTABLE), ExeFile))
-            throw std::runtime_error("cannot copy the program");
-        LogFile = Home.DataHome() + QStringLiteral("/Zeltaro/Zeltaro.log");
     }
 
-    ~RealTrayTest() override
-    {
-        if (Program.state() != QProcess::NotRunning) {
-            Program.kill();
-            Program.waitForFinished();
-        }
-    }
+    // Before the display goes.
+    ~RealTrayTest() override { Kill(); }
 
     // Starts the program and waits for its window (unless start-up waits in a box, before the
     // window is shown) and its icon in the tray.
@@ -465,35 +428,8 @@ protected:
         return int(colours.size());
     }
 
-    bool Logged(const QString &line) const
-    {
-        for (const QString &logged : LogLinesOf(LogFile))
-            if (logged.endsWith(QLatin1Char(' ') + line))
-                return true;
-        return false;
-    }
-
-    // Waits for the program's end; its log must close with the end line.
-    void ExpectOrderlyEnd()
-    {
-        if (Program.state() != QProcess::NotRunning) {
-            ASSERT_TRUE(Program.waitForFinished(WaitMs)) << "the program did not end";
-        }
-        EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(Program.exitCode(), 0);
-        const QStringList lines = LogLinesOf(LogFile);
-        ASSERT_FALSE(lines.isEmpty());
-        EXPECT_TRUE(lines.constLast().endsWith(QStringLiteral(" Завершение"))) << lines.join(u'\n').toStdString();
-    }
-
-    TTempHome Home;
-    TScratchDatabase Db;
-    TExeFolder Exe;
     TXDisplay Display;
-    QString ExeFile;
-    QString LogFile;
     QString SessionBus;     // the program's session bus; none unless a test gives one
-    QProcess Program;
     QString MainWindow;
     QString Icon;
     QElapsedTimer FLastClick;
@@ -951,17 +887,7 @@ protected:
         QDBusConnection::disconnectFromBus(QStringLiteral("xfce-check"));
     }
 
-    QVariant WatcherProperty(const QString &name) const
-    {
-        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-        QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << watcher << name;
-        const QDBusMessage reply = Check->call(get, QDBus::Block, 2000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return QVariant();
-        return reply.arguments().constFirst().value<QDBusVariant>().variant();
-    }
+    QVariant WatcherProperty(const QString &name) const { return ReadWatcherProperty(*Check, name); }
 
     QString FindWindowOf(const QString &className) const
     {

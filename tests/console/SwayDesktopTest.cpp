@@ -5,10 +5,12 @@
 // default binding ("makoctl invoke") invokes a notification's default action. Skipped where
 // sway, waybar, mako or XWayland is missing (scripts/setup installs them).
 #include "tests/support/StandInDesktop.h"
-#include "tests/support/ExeFolder.h"
+#include "tests/support/DesktopPrograms.h"
+#include "tests/support/ProgramCopy.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TestServer.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/WatcherProperty.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -28,22 +30,12 @@ namespace {
 
 constexpr int WaitMs = 30000;
 
-class SwayDesktopTest : public ::testing::Test {
+class SwayDesktopTest : public ::testing::Test, protected TProgramCopy {
 protected:
     SwayDesktopTest()
-        : Bus(false)
+        : TProgramCopy(QStringLiteral(ZELTARO_EXECUTABLE), QStringLiteral("sway"))
+        , Bus(false)
     {
-        // Two users, both read for administrator 01; a test makes the first one unread.
-        Db.Admin().Exec(QStringLiteral(
-            "INSERT INTO zeltaro_users (account_id, login, date_last_write, date_last_read, admin01_read, admin02_read, admin03_read) VALUES "
-            "(501, 'sway_first', NOW(), NOW() - INTERVAL 1 DAY, 1, 1, 1), "
-            "(502, 'sway_second', NOW() - INTERVAL 1 HOUR, NOW(), 1, 1, 1)"));
-        Exe.WriteConnectionFile(Db.ConnectionParams());
-        Exe.LinkClientLibrary();
-        ExeFile = Exe.Path() + QStringLiteral("Zeltaro");
-        if (!QFile::copy(QStringLiteral(ZELTARO_EXECUTABLE), ExeFile))
-            throw std::runtime_error("cannot copy the program");
-        LogFile = Home.DataHome() + QStringLiteral("/Zeltaro/Zeltaro.log");
     }
 
     void SetUp() override
@@ -93,21 +85,8 @@ protected:
 
     void TearDown() override
     {
-        if (Program.state() != QProcess::NotRunning) {
-            Program.kill();
-            Program.waitForFinished();
-        }
-        // Newest first, each by its own pid.
-        for (auto it = Processes.rbegin(); it != Processes.rend(); ++it) {
-            QProcess &process = **it;
-            if (process.state() == QProcess::NotRunning)
-                continue;
-            process.terminate();
-            if (!process.waitForFinished(5000)) {
-                process.kill();
-                process.waitForFinished(5000);
-            }
-        }
+        Kill();
+        Programs.StopAll();
         Check.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("sway-check"));
     }
@@ -134,30 +113,15 @@ protected:
 
     QProcess &Start(const QString &program, const QStringList &args)
     {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(Environment());
-        process->setProcessChannelMode(QProcess::MergedChannels);
         // wlroots starts XWayland with -core: a failed start leaves its core there, not in the
         // folder the tests run from.
-        process->setWorkingDirectory(Runtime.path());
-        process->start(program, args);
-        if (!process->waitForStarted())
-            throw std::runtime_error(program.toStdString() + " could not be started");
-        Processes.push_back(std::move(process));
-        return *Processes.back();
+        return Programs.Start(program, args, Environment(), TDesktopPrograms::TOutput::Merged, Runtime.path());
     }
 
     // Runs a tool of this desktop to its end; its standard output, trimmed.
     QString Run(const QString &program, const QStringList &args) const
     {
-        QProcess tool;
-        tool.setProcessEnvironment(Environment());
-        tool.start(program, args);
-        if (!tool.waitForFinished(WaitMs)) {
-            tool.kill();
-            tool.waitForFinished();
-        }
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+        return TDesktopPrograms::Run(program, args, Environment(), WaitMs);
     }
 
     // The program as a user starts it there: an X11 program on XWayland (Qt's own choice where
@@ -184,17 +148,7 @@ protected:
                     .isEmpty();
     }
 
-    QVariant WatcherProperty(const QString &name) const
-    {
-        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-        QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
-                                                          QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << watcher << name;
-        const QDBusMessage reply = Check->call(get, QDBus::Block, 2000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return QVariant();
-        return reply.arguments().constFirst().value<QDBusVariant>().variant();
-    }
+    QVariant WatcherProperty(const QString &name) const { return ReadWatcherProperty(*Check, name); }
 
     // waybar's left click on the icon.
     bool ActivateIcon() const
@@ -213,25 +167,6 @@ protected:
     // What mako shows, as makoctl lists it.
     QString MakoList() const { return Run(QStringLiteral("makoctl"), {QStringLiteral("list")}); }
 
-    QString LogLines() const { return LogLinesOf(LogFile).join(u'\n'); }
-    bool Logged(const QString &line) const
-    {
-        for (const QString &logged : LogLinesOf(LogFile))
-            if (logged.endsWith(QLatin1Char(' ') + line))
-                return true;
-        return false;
-    }
-
-    void ExpectOrderlyEnd()
-    {
-        ASSERT_TRUE(Program.waitForFinished(WaitMs)) << "the program did not end";
-        EXPECT_EQ(Program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(Program.exitCode(), 0);
-        const QStringList lines = LogLinesOf(LogFile);
-        ASSERT_FALSE(lines.isEmpty());
-        EXPECT_TRUE(lines.constLast().endsWith(QStringLiteral(" Завершение"))) << lines.join(u'\n').toStdString();
-    }
-
     static void WriteFile(const QString &path, const QByteArray &text)
     {
         QFile file(path);
@@ -239,18 +174,12 @@ protected:
             throw std::runtime_error("cannot write " + path.toStdString());
     }
 
-    TTempHome Home;
-    TScratchDatabase Db;
-    TExeFolder Exe;
     TPrivateSessionBus Bus;
     QTemporaryDir Runtime;
-    QString ExeFile;
-    QString LogFile;
     QString WaylandDisplay;
     QString XDisplay;
     std::unique_ptr<QDBusConnection> Check;
-    std::vector<std::unique_ptr<QProcess>> Processes;
-    QProcess Program;
+    TDesktopPrograms Programs;
 };
 
 } // namespace
